@@ -1,0 +1,80 @@
+// The export-options record: every setting that steers one conversion, with its
+// key=value text form and option files (.txt/.cfg, wrapped .h outputs, .zum files).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum OutputKind : int32_t { OutputZum = 0, OutputHeader = 1, OutputSource = 2 };
+
+// Format of one vertex vector. nEnable: bit 0 x, bit 1 y, bit 2 z, bit 3 w;
+// bit 7 set means the vector has no w component at all.
+struct VertexComponentOption {
+    int32_t eType = 1;  // VertexDataType code 1..14 (not range-checked)
+    int32_t nEnable = 0x87;
+};
+
+class ExportOptionsRecord {
+public:
+    ExportOptionsRecord() { ResetToDefaults(); }
+
+    int32_t staticFrame;
+    int32_t outputKind;
+    bool exportGeom;
+    bool exportNormals;
+    bool exportVertexColor;
+    bool exportControllers;
+    bool exportMappingChannel;
+    bool exportMaterials;
+    bool exportSplines;
+    bool exportSkin;
+    bool exportObjectSpace;
+    bool exportBoneGeometry;
+    bool exportMatrices;
+    int32_t cS;  // 2 OpenGL, 1 DirectX
+    int32_t dwBoneLimit;
+    int32_t eTriSort;
+    bool bSortVtx;
+    int32_t ePrimType;
+    bool bIndexed;
+    bool bInterleaved;
+    bool bTangentSpace;
+    bool bFixedPoint;
+    bool bFlipTextureV;
+    float fTangentSpaceVtxSplit;
+    bool bAlignData;
+    uint32_t uiPadDataTo;
+    std::string outputPath;  // set by the conversion thread while the output is written
+    bool bIndexAnimation;
+    bool bUnpackMatrix;
+    VertexComponentOption sVcOptPos;
+    VertexComponentOption sVcOptNor;
+    VertexComponentOption sVcOptTan;
+    VertexComponentOption sVcOptBin;
+    VertexComponentOption sVcOptCol;
+    VertexComponentOption sVcOptBoneInd;
+    VertexComponentOption sVcOptBoneWt;
+    VertexComponentOption psVcOptUVW[8];
+    std::string sClPostTarget;
+    std::string sClPostArgs;
+    std::string sClPostCWD;
+    std::string sViewerPath;
+    bool bOpenInViewer;
+    bool bInvertTransparency;
+    std::string optionsText;
+
+    // Every field to its default; optionsText is left alone.
+    void ResetToDefaults();
+    void Assign(const ExportOptionsRecord& other) { *this = other; }
+
+    // Appends the key=value text form to `out`.
+    void FormatOptionsText(std::string& out) const;
+    // Applies a text form; unknown keys and malformed lines are ignored; masks are
+    // normalised afterwards.
+    void ParseOptionsText(const char* text);
+    // Formats into optionsText; with a null path returns false after formatting,
+    // otherwise writes the text to `path` and returns whether that worked.
+    bool SaveOptionsFile(const char* path);
+    // Loads a plain option file, a wrapped .h output or a .zum file (by extension).
+    bool LoadOptionsFile(const char* path);
+};
