@@ -1,0 +1,108 @@
+// The " Options" page: every export option the GUI exposes, kept in step with the current
+// ExportOptionsRecord and remembered in the main window's settings store (section "Program").
+#pragma once
+
+#include <fx.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/export_options.h"
+
+class CVectorFormat;
+
+class CExportOptions : public FXObject {
+    FXDECLARE(CExportOptions)
+public:
+    enum {
+        ID_CHECK = 1,
+        ID_ALIGNCHECK = 2,
+        ID_LISTBOX = 3,
+        ID_SAVEOPTIONS = 4,
+        ID_LOADOPTIONS = 5,
+        ID_VALUEFIELD = 6,
+        ID_LAST
+    };
+
+    // Builds the page's widgets on `parent` (the tab page frame), reads every control's stored
+    // state from `settings` (may be null) into `record`, then refreshes. The record must outlive
+    // the panel; the widgets belong to `parent`.
+    CExportOptions(FXComposite* parent, ExportOptionsRecord* record, FXRegistry* settings);
+    ~CExportOptions() override;
+
+    // Sets every control from the record and recomputes which controls are enabled.
+    void Refresh();
+    // Writes every control's state into `settings` (nothing when null).
+    void SaveSettings(FXRegistry* settings) const;
+
+    // Loads an option file into the record and refreshes; false (record unchanged) when the
+    // file could not be loaded. Post-export settings carried by a .zum/.h/.cpp file are not
+    // taken; the user is told through the notice hook and the log.
+    bool LoadOptionsFrom(const FXString& path);
+    // Writes the record to an option file.
+    bool SaveOptionsTo(const FXString& path);
+
+    // Shows a short notice to the user; defaults to an information box. Tests replace it.
+    std::function<void(const FXString& text)> notice;
+
+    long onCmdCheck(FXObject* sender, FXSelector sel, void* data);
+    long onUpdAlignCheck(FXObject* sender, FXSelector sel, void* data);
+    long onCmdValueField(FXObject* sender, FXSelector sel, void* data);
+    long onCmdListBox(FXObject* sender, FXSelector sel, void* data);
+    long onCmdSaveOptions(FXObject* sender, FXSelector sel, void* data);
+    long onCmdLoadOptions(FXObject* sender, FXSelector sel, void* data);
+
+    // Widget access for the main window and tests.
+    enum VectorRow {
+        RowPosition, RowNormal, RowBoneIndices, RowBoneWeights, RowTangent, RowBinormal,
+        RowColour, RowUVW0, RowCount = RowUVW0 + 8
+    };
+    CVectorFormat* Vector(int row) const;
+    // The check built for a control-table row (0, 2, 4..6, 8..18, 28, 30), else null.
+    FXCheckButton* Check(int controlRow) const;
+    FXListBox* CoordinateSystemList() const { return coordinateSystemList; }
+    FXListBox* PrimitiveTypeList() const { return primitiveTypeList; }
+    FXListBox* TriangleOrderList() const { return triangleOrderList; }
+    FXListBox* ExportSpaceList() const { return exportSpaceList; }
+    FXTextField* StaticFrameField() const { return staticFrameField; }
+    FXTextField* VertexSplitField() const { return vertexSplitField; }
+    FXTextField* BoneLimitField() const { return boneLimitField; }
+    FXLabel* StaticFrameLabel() const { return staticFrameLabel; }
+    FXLabel* VertexSplitLabel() const { return vertexSplitLabel; }
+    FXLabel* BoneLimitLabel() const { return boneLimitLabel; }
+    FXGroupBox* GeometryGroup() const { return geometryGroup; }
+    const FXString& LoadOptionsDir() const { return loadOptionsDir; }
+    const FXString& SaveOptionsDir() const { return saveOptionsDir; }
+
+protected:
+    CExportOptions() = default;
+
+private:
+    void BuildWidgets(FXComposite* parent);
+    void ReadSettings(FXRegistry* settings);
+    void UpdateAlignment();
+    bool* CheckField(FXObject* check) const;
+    void EnableGeometryWidgets(FXWindow* window, bool enable);
+
+    ExportOptionsRecord* record = nullptr;
+    FXListBox* coordinateSystemList = nullptr;
+    FXListBox* primitiveTypeList = nullptr;
+    FXListBox* triangleOrderList = nullptr;
+    FXListBox* exportSpaceList = nullptr;
+    FXCheckButton* alignCheck = nullptr;
+    FXint shownAlignment = 0;  // the alignment last written into alignCheck's text
+    std::unique_ptr<CVectorFormat> vectors[RowCount];
+    FXGroupBox* geometryGroup = nullptr;
+    FXGroupBox* exportGroup = nullptr;
+    FXScrollWindow* gridScroll = nullptr;
+    FXCheckButton* checks[31] = {};  // indexed by control-table row
+    FXTextField* vertexSplitField = nullptr;
+    FXLabel* vertexSplitLabel = nullptr;
+    FXTextField* boneLimitField = nullptr;
+    FXLabel* boneLimitLabel = nullptr;
+    FXTextField* staticFrameField = nullptr;
+    FXLabel* staticFrameLabel = nullptr;
+    FXApp* app = nullptr;
+    FXString loadOptionsDir;
+    FXString saveOptionsDir;
+};
