@@ -1,15 +1,21 @@
-// Evaluation state of a ZumScene: per-node matrices for the current frame.
+// Evaluation state of a ZumScene (never stored in files): the current frame and the per-node
+// world-matrix cache. Created by initRuntime (scene_eval.h).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
+
+#include "scenelib/math.h"
 
 namespace zum {
 
 struct SceneRuntime {
-    // Filled by the scene evaluation code (initRuntime and friends).
-    std::vector<std::array<float, 16>> worldMatrices;
+    float frame = 0;         // the current frame, as last set
+    float fraction = 0;      // frame - wholeFrame
+    int32_t wholeFrame = 0;  // frame truncated toward zero
+    std::vector<float> cachedFrame;       // numNodes: frame of each cached world matrix
+    std::vector<Matrix> cachedWorld;      // numNodes world matrices at cachedFrame
+    std::vector<Matrix> frameZeroWorld;   // numNodes world matrices at frame 0
 };
 
 }  // namespace zum
