@@ -1,0 +1,51 @@
+// The post-export step: the free command first, then the viewer; failures are only logged.
+#include "export/post_export.h"
+
+#include <cstdio>
+
+#include "app/log.h"
+
+namespace {
+
+bool StartCommand(const ExportOptionsRecord& options, const PostExportHooks& hooks)
+{
+    // The arguments are one text as the user typed it; a malformed one (an open quote) is
+    // refused rather than guessed at.
+    const auto words = SplitArguments(options.sClPostArgs);
+    if (!words) return false;
+    return hooks.launch(LaunchRequest{options.sClPostTarget, *words, options.sClPostCWD});
+}
+
+std::string Format(const char* format, const std::string& first, const std::string& second)
+{
+    const int length = std::snprintf(nullptr, 0, format, first.c_str(), second.c_str());
+    std::string text(length > 0 ? size_t(length) : 0, '\0');
+    std::snprintf(text.data(), text.size() + 1, format, first.c_str(), second.c_str());
+    return text;
+}
+
+}  // namespace
+
+void RunPostExport(const ExportOptionsRecord& options, const char* outputPath,
+                   const PostExportHooks& hooks)
+{
+    if (!options.sClPostTarget.empty() && !StartCommand(options, hooks))
+        hooks.log("\nError: Unable to perform post-export options.");
+
+    const std::string output = outputPath ? outputPath : options.outputPath;
+    if (options.bOpenInViewer && options.outputKind == OutputZum && !options.sViewerPath.empty()) {
+        // The output path is handed over as one argument, so blanks in either path need no quoting.
+        if (hooks.launch(LaunchRequest{options.sViewerPath, {output}, {}}))
+            hooks.log(Format("\nOpening\n' %s '\nin\n' %s '.", output, options.sViewerPath));
+        else
+            hooks.log(Format("\nError: Failed to open ' %s ' in ' %s '.", output, options.sViewerPath));
+    }
+}
+
+void RunPostExport(const ExportOptionsRecord& options, const char* outputPath)
+{
+    PostExportHooks hooks;
+    hooks.launch = [](const LaunchRequest& request) { return LaunchDetached(request); };
+    hooks.log = [](const std::string& line) { LogMessage(99, "%s", line.c_str()); };
+    RunPostExport(options, outputPath, hooks);
+}
