@@ -1,0 +1,154 @@
+// Meshes: a geometry with its sources, vertices and primitive groups (triangles, polylist,
+// polygons). Polygons become triangle fans around their first corner. Every index taken from
+// the file is checked against the index list and the source it reads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "collada/data_source.h"
+#include "collada/element.h"
+
+class CEl_Geometry : public CEl_Base {
+public:
+    CEl_Geometry() : CEl_Base(TypeGeometry) {}
+    // Accepts source, vertices, triangles, polylist and polygons (generic child list, document
+    // order) and counts the primitive groups; refuses the rest.
+    bool addChild(CEl_Base* child) override;
+
+    int32_t primitiveCount() const { return primitiveCount_; }
+    int32_t triangleGroupCount() const { return triangles_; }
+    int32_t polylistCount() const { return polylists_; }
+    int32_t polygonsCount() const { return polygons_; }
+    // The primitive groups in document order.
+    std::vector<class CEl_Primitive*> primitives() const;
+
+private:
+    int32_t primitiveCount_ = 0;
+    int32_t triangles_ = 0;
+    int32_t polylists_ = 0;
+    int32_t polygons_ = 0;
+};
+
+constexpr int kMaxTexCoordSets = 8;
+
+// One triangle corner as read from the sources.
+struct PrimitiveVertex {
+    std::array<float, 3> position{0, 0, 0};
+    bool hasPosition = false;
+    std::array<float, 3> normal{0, 1, 0};
+    bool hasNormal = false;
+    std::array<float, 4> colour{0, 0, 0, 1};
+    bool hasColour = false;
+    std::array<std::array<float, 3>, kMaxTexCoordSets> texCoords{};
+    int32_t texCoordSets = 0;
+};
+
+// Where one input's values come from: the accessor of its source, its offset in the index
+// tuple and its set.
+struct InputSlot {
+    const CEl_Accessor* accessor = nullptr;
+    int32_t offset = 0;
+    int32_t set = 0;
+};
+
+class CEl_Primitive : public CEl_Base {
+public:
+    explicit CEl_Primitive(int32_t typeId) : CEl_Base(typeId) {}
+    bool setAttribute(const char* name, const char* value) override;
+
+    // Fills `out` for triangle corner `corner` (0 .. 3 x triangleCount - 1). False when the
+    // group is not prepared, the corner is out of range or it has no position value.
+    virtual bool fetchCorner(int64_t corner, PrimitiveVertex& out);
+    // Raw index into the position source for the corner, -1 when out of range.
+    virtual int32_t positionIndex(int64_t corner);
+    // Sets up the input slots, the index stride and the triangle list; runs once, later calls
+    // return the stored result.
+    virtual bool prepare();
+
+    const char* material() const { return material_ ? material_->c_str() : nullptr; }
+    int32_t count() const { return count_; }
+    int32_t inputCount() const { return inputCount_; }
+    int32_t indexStride() const { return indexStride_; }
+    int64_t triangleCount() const { return triangleCount_; }
+    int32_t texCoordSlotCount() const { return texCoordSlotCount_; }
+    const InputSlot& positionSlot() const { return position_; }
+    const InputSlot& normalSlot() const { return normal_; }
+    const InputSlot& colourSlot() const { return colour_; }
+    const InputSlot& texCoordSlot(int i) const { return texCoords_[static_cast<size_t>(i)]; }
+
+protected:
+    // Sets up the slots and the stride from the input children.
+    void prepareInputs();
+    // Index tuple of a corner: the index list it lives in and the tuple number; false when the
+    // corner has none.
+    virtual bool cornerTuple(int64_t corner, const std::vector<int32_t>*& list, int64_t& tuple) const = 0;
+    // The index of `slot` in the corner's tuple; nullopt beyond the index list.
+    std::optional<int32_t> slotIndex(int64_t corner, const InputSlot& slot) const;
+
+    std::optional<std::string> material_;
+    std::vector<int32_t> indices_;
+    bool hasIndices_ = false;
+    int32_t count_ = 0;
+    int32_t inputCount_ = 0;
+    int32_t indexStride_ = 0;
+    InputSlot position_;
+    InputSlot normal_;
+    std::array<InputSlot, kMaxTexCoordSets> texCoords_{};
+    InputSlot colour_;
+    int32_t texCoordSlotCount_ = 0;
+    int64_t triangleCount_ = 0;
+    bool prepared_ = false;
+    bool prepareResult_ = false;
+
+private:
+    void slotInput(const class CEl_Input& input, int32_t offset);
+};
+
+class CEl_Triangles : public CEl_Primitive {
+public:
+    CEl_Triangles() : CEl_Primitive(TypeTriangles) {}
+    bool addChild(CEl_Base* child) override;
+    bool prepare() override;
+
+protected:
+    bool cornerTuple(int64_t corner, const std::vector<int32_t>*& list, int64_t& tuple) const override;
+};
+
+class CEl_Polylist : public CEl_Primitive {
+public:
+    CEl_Polylist() : CEl_Primitive(TypePolylist) {}
+    bool addChild(CEl_Base* child) override;
+    bool prepare() override;
+    const std::vector<int32_t>& vcount() const { return vcount_; }
+
+protected:
+    bool cornerTuple(int64_t corner, const std::vector<int32_t>*& list, int64_t& tuple) const override;
+
+private:
+    std::vector<int32_t> vcount_;
+    bool hasVcount_ = false;
+    std::vector<int64_t> triangleList_;  // corner ordinals within p, 3 per triangle
+};
+
+class CEl_Polygons : public CEl_Primitive {
+public:
+    CEl_Polygons() : CEl_Primitive(TypePolygons) {}
+    bool addChild(CEl_Base* child) override;
+    bool prepare() override;
+
+protected:
+    bool cornerTuple(int64_t corner, const std::vector<int32_t>*& list, int64_t& tuple) const override;
+
+private:
+    struct Corner {
+        int64_t ordinal;  // corner within its polygon
+        int64_t polygon;
+    };
+    std::vector<std::vector<int32_t>> polygonList_;
+    int64_t totalIndices_ = 0;
+    std::vector<Corner> corners_;
+};

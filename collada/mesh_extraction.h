@@ -1,0 +1,49 @@
+// Mesh extraction: every triangle corner of every primitive group of a geometry appended to
+// node records (positions, normals, colours, texture-coordinate sets, skin influences), with
+// the export options applied and positions and normals converted to the output axes.
+// Corners are never merged; welding is the exporter's job.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/export_options.h"
+#include "collada/geometry.h"
+#include "collada/scene_description.h"
+#include "collada/scene_graph.h"
+
+// Skin data source for extraction (the skin controller's vertex weights). For the raw
+// position index of a corner it replaces the corner's position and normal by the skinned
+// bind pose and appends that position's influences to `vertices`; false (nothing appended)
+// when the position gets no skin data.
+class SkinVertexSource {
+public:
+    virtual ~SkinVertexSource() = default;
+    virtual bool skinVertex(int32_t positionIndex, PrimitiveVertex& corner,
+                            std::vector<std::vector<CBoneInfluence>>& vertices) = 0;
+};
+
+// What one extraction needs from the conversion.
+struct MeshExtractionContext {
+    ExportOptionsRecord* options = nullptr;  // exportNormals may be switched off on the way
+    int32_t upAxisState = 0;                 // 2 converts (x, y, z) to (x, z, -y)
+};
+
+// Position or normal to the output axes.
+std::array<float, 3> toOutputAxes(const std::array<float, 3>& v, int32_t upAxisState);
+
+// Material index of the first binding whose symbol equals `symbol` (case-sensitive): the
+// index of its resolved material, -1 without a match, symbol or resolved material.
+int32_t lookupMaterialIndex(const std::vector<CEl_Instance_Material*>& bindings, const char* symbol);
+
+// One primitive group into record `record`. `skin` may be null.
+bool extractPrimitive(CEl_Primitive& primitive, CNodeDescription& record,
+                      const std::vector<CEl_Instance_Material*>& bindings, SkinVertexSource* skin,
+                      MeshExtractionContext& context);
+
+// The geometry into record `recordIndex` of `records`; with several groups, one child record
+// per group named "<name>-submesh<i>", whose indices are also appended to
+// `nodeRecordIndices`. Logs and returns false for a geometry without a primitive group.
+bool extractMesh(CEl_Geometry& geometry, int32_t recordIndex, std::vector<CNodeDescription>& records,
+                 std::vector<int32_t>& nodeRecordIndices, const std::vector<CEl_Instance_Material*>& bindings,
+                 SkinVertexSource* skin, MeshExtractionContext& context);

@@ -1,0 +1,224 @@
+// The node hierarchy: asset and up axis, the scene entry, instance elements, material
+// bindings and nodes with their transforms.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "collada/element.h"
+#include "collada/scene_description.h"
+#include "scenelib/math.h"
+
+// up_axis: "X_UP" 0, "Y_UP" 1, "Z_UP" 2 (case ignored); any other text keeps the value and
+// setText returns false.
+class CEl_UpAxis : public CEl_Base {
+public:
+    CEl_UpAxis() : CEl_Base(TypeUpAxis) {}
+    bool setText(const char* text) override;
+    int32_t upAxis() const { return upAxis_; }
+
+private:
+    int32_t upAxis_ = 1;
+};
+
+// asset: accepts only up_axis children and keeps the last one's value (Y up without one).
+class CEl_Asset : public CEl_Base {
+public:
+    CEl_Asset() : CEl_Base(TypeAsset) {}
+    bool addChild(CEl_Base* child) override;
+    int32_t upAxis() const { return upAxis_; }
+
+private:
+    int32_t upAxis_ = 1;
+};
+
+// instance_camera, instance_controller, instance_geometry, instance_light, instance_node,
+// instance_effect, instance_visual_scene: the `url` and, after resolve, its target found by
+// id, name or sid in the list for the instance kind.
+class CEl_Instance : public CEl_Base {
+public:
+    explicit CEl_Instance(int32_t typeId) : CEl_Base(typeId) {}
+    bool setAttribute(const char* name, const char* value) override;
+    // instance_camera refuses children; the others keep them in the generic list.
+    bool addChild(CEl_Base* child) override;
+    bool resolve(CElementRegistry* registry) override;
+
+    const char* url() const { return url_ ? url_->c_str() : nullptr; }
+    CEl_Base* target() const { return target_; }
+
+private:
+    std::optional<std::string> url_;
+    CEl_Base* target_ = nullptr;
+};
+
+class CEl_Instance_Material;
+
+// What a material element offers to the material bindings: its index among the material
+// records (-1 until the scene builder gives it one) and the bindings that name it. The
+// material class proper derives from this.
+class CEl_MaterialBase : public CEl_Base {
+public:
+    explicit CEl_MaterialBase(int32_t typeId = TypeMaterial) : CEl_Base(typeId) {}
+    int32_t index() const { return index_; }
+    void setIndex(int32_t index) { index_ = index; }
+    const std::vector<CEl_Instance_Material*>& bindings() const { return bindings_; }
+    // Appends a binding once (resolve may run twice).
+    void addBinding(CEl_Instance_Material* binding);
+
+private:
+    int32_t index_ = -1;
+    std::vector<CEl_Instance_Material*> bindings_;
+};
+
+// instance_material: `target` and `symbol`; resolve links the target (id, name or sid among
+// all elements) when it is a material and registers itself with that material.
+class CEl_Instance_Material : public CEl_Base {
+public:
+    CEl_Instance_Material() : CEl_Base(TypeInstanceMaterial) {}
+    bool setAttribute(const char* name, const char* value) override;
+    // Accepts bind_vertex_input (kept) and bind (accepted, not kept).
+    bool addChild(CEl_Base* child) override;
+    bool resolve(CElementRegistry* registry) override;
+
+    const char* target() const { return target_ ? target_->c_str() : nullptr; }
+    const char* symbol() const { return symbol_ ? symbol_->c_str() : nullptr; }
+    CEl_MaterialBase* material() const { return material_; }
+
+private:
+    std::optional<std::string> target_;
+    std::optional<std::string> symbol_;
+    CEl_MaterialBase* material_ = nullptr;
+};
+
+// instance_geometry: its instance_material bindings in document order.
+class CEl_Instance_Geometry : public CEl_Instance {
+public:
+    CEl_Instance_Geometry() : CEl_Instance(TypeInstanceGeometry) {}
+    bool addChild(CEl_Base* child) override;
+    const std::vector<CEl_Instance_Material*>& bindings() const { return bindings_; }
+
+private:
+    std::vector<CEl_Instance_Material*> bindings_;
+};
+
+// instance_controller: bindings, skeleton URLs and, after resolve, the nodes they name (null
+// entries for URLs that name nothing).
+class CEl_Instance_Controller : public CEl_Instance {
+public:
+    CEl_Instance_Controller() : CEl_Instance(TypeInstanceController) {}
+    bool addChild(CEl_Base* child) override;
+    bool resolve(CElementRegistry* registry) override;
+    const std::vector<CEl_Instance_Material*>& bindings() const { return bindings_; }
+    const std::vector<std::string>& skeletonUrls() const { return skeletonUrls_; }
+    const std::vector<CEl_Base*>& skeletonNodes() const { return skeletonNodes_; }
+
+private:
+    std::vector<CEl_Instance_Material*> bindings_;
+    std::vector<std::string> skeletonUrls_;
+    std::vector<CEl_Base*> skeletonNodes_;
+};
+
+// scene: keeps its (last) instance_visual_scene and refuses other children.
+class CEl_Scene : public CEl_Base {
+public:
+    CEl_Scene() : CEl_Base(TypeScene) {}
+    bool addChild(CEl_Base* child) override;
+    CEl_Instance* instanceVisualScene() const { return instance_; }
+    // The visual scene to convert: the instance's resolved target, or null.
+    CEl_Base* visualScene() const;
+
+private:
+    CEl_Instance* instance_ = nullptr;
+};
+
+enum NodeKind : int32_t {
+    NodePlain = 1,
+    NodeGeometry = 2,
+    NodeController = 3,
+    NodeJoint = 4,
+    NodeLight = 5,
+    NodeCamera = 6,
+    NodeInstanceNode = 7,
+};
+
+enum TransformKind : int32_t {
+    TransformTranslate = 1,
+    TransformScale = 2,
+    TransformMatrix = 3,
+    TransformLookAt = 4,
+    TransformRotateX = 5,
+    TransformRotateY = 6,
+    TransformRotateZ = 7,
+    TransformRotateOther = 8,
+};
+
+struct NodeTransform {
+    zum::Matrix matrix;
+    int32_t kind;
+};
+
+class CEl_Node : public CEl_Base {
+public:
+    // `parentNode` is the enclosing node (null at the top of a scene or library);
+    // `containerKind` 2 inside a visual scene, 29 inside library_nodes. `document` is the
+    // root under construction: joints read their rotations against its asset's up axis.
+    CEl_Node(CEl_Node* parentNode, int32_t containerKind, const CEl_Collada* document);
+
+    // base attributes and `type` ("NODE" / "JOINT", case ignored).
+    bool setAttribute(const char* name, const char* value) override;
+    // node children, transforms (validated by value count) and instances; refuses the rest.
+    bool addChild(CEl_Base* child) override;
+
+    // documentOrder true: the product of the transforms in document order. false: the product
+    // over the transform list (rotation runs ordered X, Y, Z, other), with the extra
+    // 90-degree X rotation for cameras and lights when `upAxisState` is 1.
+    zum::Matrix localMatrix(bool documentOrder, int32_t upAxisState) const;
+    // local x parent's world, up to the outermost node.
+    zum::Matrix worldMatrix(bool documentOrder, int32_t upAxisState) const;
+
+    int32_t isJoint() const { return isJoint_; }
+    int32_t kind() const { return kind_; }
+    int32_t containerKind() const { return containerKind_; }
+    int32_t recordIndex() const { return recordIndex_; }
+    void setRecordIndex(int32_t index) { recordIndex_ = index; }
+    CEl_Base* instance() const { return instance_; }
+    CEl_Node* parentNode() const { return parentNode_; }
+    const std::vector<CEl_Node*>& childNodes() const { return childNodes_; }
+    const std::vector<NodeTransform>& transforms() const { return transforms_; }
+    // Extra records made for this node (sub-meshes).
+    std::vector<int32_t>& recordIndices() { return recordIndices_; }
+    const std::vector<int32_t>& recordIndices() const { return recordIndices_; }
+    const zum::Matrix& inverseBindMatrix() const { return inverseBindMatrix_; }
+    void setInverseBindMatrix(const zum::Matrix& m) { inverseBindMatrix_ = m; }
+    const zum::Matrix& bindShapeMatrix() const { return bindShapeMatrix_; }
+    void setBindShapeMatrix(const zum::Matrix& m) { bindShapeMatrix_ = m; }
+
+private:
+    void addTransform(const zum::Matrix& m, int32_t kind);
+
+    int32_t isJoint_ = 0;
+    int32_t kind_ = NodePlain;
+    int32_t containerKind_;
+    zum::Matrix local_;
+    int32_t recordIndex_ = -1;
+    CEl_Base* instance_ = nullptr;
+    CEl_Node* parentNode_;
+    zum::Matrix inverseBindMatrix_;
+    zum::Matrix bindShapeMatrix_;
+    std::vector<NodeTransform> transforms_;
+    std::vector<int32_t> recordIndices_;
+    int32_t rotationRunStart_ = -1;
+    std::vector<CEl_Node*> childNodes_;
+    const CEl_Collada* document_;
+};
+
+// A node record's transform from a list-form local matrix: decomposed (affine polar
+// decomposition) into translation, rotation and scale, converted to the output axes when
+// `upAxisState` is 2 (Z up: (x, y, z) -> (x, z, -y), scale (sx, sz, sy)), and the matrix
+// rebuilt as scale, then rotation, then translation.
+CTransformDescription nodeRecordTransform(const zum::Matrix& local, int32_t upAxisState);
+// The matrix rebuild of a `matrix` transform: translation, rotation (through X, Y, Z Euler
+// angles) and scale kept, shear and stretch rotation dropped.
+zum::Matrix rebuildMatrix(const zum::Matrix& m);

@@ -1,0 +1,49 @@
+// Text helpers shared by the element classes: letter-case-free keyword comparison and the
+// splitting of number and name lists.
+//
+// Lists are split at whitespace (space, tab, line feed, carriage return, vertical tab, form
+// feed) and commas; runs of separators count as one. A numeric token is read by its longest
+// leading decimal number, trailing characters ignored; a token without one reads 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ASCII letter case ignored; two nulls are equal, null and non-null are not.
+bool equalsNoCase(const char* a, const char* b);
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
+// Case-sensitive; two nulls are equal.
+bool equalsExact(const char* a, const char* b);
+
+// Calls `visit(token)` for each token of `text` (null text has none).
+template <typename Visit>
+void forEachToken(const char* text, Visit&& visit) {
+    if (!text) return;
+    auto separator = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',';
+    };
+    const char* p = text;
+    while (*p) {
+        while (*p && separator(*p)) ++p;
+        if (!*p) break;
+        const char* start = p;
+        while (*p && !separator(*p)) ++p;
+        visit(std::string_view(start, static_cast<size_t>(p - start)));
+    }
+}
+
+size_t countTokens(const char* text);
+float leadingFloat(std::string_view token);
+// Saturates to the int32 range, so an oversized index stays out of range instead of wrapping.
+int32_t leadingInt(std::string_view token);
+// True unless the token equals "false" (case ignored).
+bool tokenBool(std::string_view token);
+
+std::vector<float> parseFloatList(const char* text);
+std::vector<int32_t> parseIntList(const char* text);
+std::vector<std::string> parseNameList(const char* text);
+// Leading number of the whole text (0 for null or no number).
+float parseLeadingFloat(const char* text);
+int32_t parseLeadingInt(const char* text);
