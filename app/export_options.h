@@ -7,6 +7,13 @@
 
 enum OutputKind : int32_t { OutputZum = 0, OutputHeader = 1, OutputSource = 2 };
 
+// What a load did beyond its result.
+struct OptionsLoadDetail {
+    // The file (.zum, .h or .cpp) carried post-export settings that were not taken: those
+    // travel with assets from other people, so only plain option files may set them.
+    bool postExportWithheld = false;
+};
+
 // Format of one vertex vector. nEnable: bit 0 x, bit 1 y, bit 2 z, bit 3 w;
 // bit 7 set means the vector has no w component at all.
 struct VertexComponentOption {
@@ -75,6 +82,11 @@ public:
     // Formats into optionsText; with a null path returns false after formatting,
     // otherwise writes the text to `path` and returns whether that worked.
     bool SaveOptionsFile(const char* path);
-    // Loads a plain option file, a wrapped .h output or a .zum file (by extension).
+    // Loads a plain option file, a wrapped .h/.cpp output or a .zum file (by extension).
+    // The post-export keys are taken from plain option files only.
     bool LoadOptionsFile(const char* path);
+    bool LoadOptionsFile(const char* path, OptionsLoadDetail* detail);
+    // Like ParseOptionsText; with `takePostExport` false the post-export keys are skipped and
+    // `postExportSeen` (may be null) tells whether the text held any.
+    void ParseOptionsText(const char* text, bool takePostExport, bool* postExportSeen);
 };
