@@ -44,6 +44,9 @@ public:
 
     // Shows a short notice to the user; defaults to an information box. Tests replace it.
     std::function<void(const FXString& text)> notice;
+    // Called after an option file was loaded into the record, so other views of the record
+    // (the post-export page) can show the new values. May be empty.
+    std::function<void()> optionsLoaded;
 
     long onCmdCheck(FXObject* sender, FXSelector sel, void* data);
     long onUpdAlignCheck(FXObject* sender, FXSelector sel, void* data);
