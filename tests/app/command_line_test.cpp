@@ -1,0 +1,237 @@
+// Switches, value tables, option files on the command line and the default output path.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Parsed {
+    ExportOptionsRecord options;
+    std::string input;
+    std::string output;
+    CommandLineReport report;
+};
+
+Parsed Parse(std::vector<const char*> arguments) {
+    Parsed parsed;
+    const ArgumentList list = MakeArgumentList(int(arguments.size()), arguments.data());
+    parsed.report = ParseCommandLine(list, parsed.options, parsed.input, parsed.output);
+    return parsed;
+}
+
+TEST(ArgumentList, SplitsAtTheFirstEquals) {
+    const char* arguments[] = {"-a=b=c", "-flag", "-e=", "=x"};
+    const ArgumentList list = MakeArgumentList(4, arguments);
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0].name, "-a");
+    EXPECT_EQ(list[0].value, "b=c");
+    EXPECT_EQ(list[1].name, "-flag");
+    EXPECT_FALSE(list[1].value.has_value());
+    EXPECT_EQ(list[2].value, "");
+    EXPECT_EQ(list[3].name, "");
+    EXPECT_EQ(list[3].value, "x");
+}
+
+TEST(CommandLine, ValueSwitchesTakeLabelsAliasesAndRowNumbers) {
+    struct Case {
+        const char* argument;
+        int32_t ExportOptionsRecord::*field;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"-cs=d3d", &ExportOptionsRecord::cS, 1},
+        {"-cs=DirectX", &ExportOptionsRecord::cS, 1},
+        {"-CS=D3D", &ExportOptionsRecord::cS, 1},
+        {"-cs=1", &ExportOptionsRecord::cS, 1},
+        {"-cs=2", &ExportOptionsRecord::cS, 2},    // no row 2: unchanged default
+        {"-cs=foo", &ExportOptionsRecord::cS, 2},  // no label, no number: unchanged
+        {"-PrimitiveType=tristrips", &ExportOptionsRecord::ePrimType, 1},
+        {"-PrimitiveType=Triangle strips", &ExportOptionsRecord::ePrimType, 1},
+        {"-TriSort=d3dx", &ExportOptionsRecord::eTriSort, 2},
+        {"-TriSort=3", &ExportOptionsRecord::eTriSort, 3},
+        {"-BoneLimit=20", &ExportOptionsRecord::dwBoneLimit, 20},
+        {"-BoneLimit=0", &ExportOptionsRecord::dwBoneLimit, 9},
+        {"-BoneLimit=x", &ExportOptionsRecord::dwBoneLimit, 9},
+        {"-BoneLimit=-3", &ExportOptionsRecord::dwBoneLimit, 9},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = Parse({c.argument});
+        EXPECT_EQ(parsed.options.*c.field, c.expected) << c.argument;
+    }
+    Parsed parsed = Parse({"-cs=d3d", "-cs=0"});
+    EXPECT_EQ(parsed.options.cS, 2);
+    parsed = Parse({"-cs=1", "-cs=ogl"});
+    EXPECT_EQ(parsed.options.cS, 2);
+}
+
+TEST(CommandLine, DataTypesAndPadding) {
+    struct Case {
+        const char* argument;
+        int32_t posType;
+        uint32_t pad;
+    };
+    const Case cases[] = {
+        {"-PosType=shortN", 12, 4},
+        {"-PosType=11", 12, 4},
+        {"-PosType=1", 2, 4},  // row 1 is "int"
+        {"-PosType=Short, Normalised", 12, 4},
+        {"-PosType=14", 1, 4},  // no row 14
+        {"-PadDataTo=2", 1, 2},
+        {"-PadDataTo=0", 1, 1},
+        {"-PadDataTo=3", 1, 4},
+        {"-PadDataTo=(to 8 bit) ", 1, 1},
+        {"-PadDataTo=(to 8 bit)", 1, 4},  // the label has a trailing blank
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = Parse({c.argument});
+        EXPECT_EQ(parsed.options.sVcOptPos.eType, c.posType) << c.argument;
+        EXPECT_EQ(parsed.options.uiPadDataTo, c.pad) << c.argument;
+    }
+    const Parsed parsed = Parse({"-ColourType=ubyte", "-UVW3Type=fixed", "-BoneIdxType=UBYTE4", "-NorType=dec3n",
+                                 "-BinormalType=byteN", "-TangentType=ushort", "-BoneWtType=byte"});
+    EXPECT_EQ(parsed.options.sVcOptCol.eType, 10);
+    EXPECT_EQ(parsed.options.psVcOptUVW[3].eType, 9);
+    EXPECT_EQ(parsed.options.psVcOptUVW[2].eType, 1);
+    EXPECT_EQ(parsed.options.sVcOptBoneInd.eType, 7);
+    EXPECT_EQ(parsed.options.sVcOptNor.eType, 8);
+    EXPECT_EQ(parsed.options.sVcOptBin.eType, 14);
+    EXPECT_EQ(parsed.options.sVcOptTan.eType, 3);
+    EXPECT_EQ(parsed.options.sVcOptBoneWt.eType, 13);
+}
+
+TEST(CommandLine, BooleanAndFloatSwitches) {
+    Parsed parsed = Parse({"-ExportSkin"});
+    EXPECT_FALSE(parsed.options.exportSkin);
+    parsed = Parse({"-exportskin=1", "-ExportVertexColour=7", "-InvertTransparency=1", "-ExportModelSpace=0",
+                    "-TangentSpaceVtxSplit=0.25"});
+    EXPECT_TRUE(parsed.options.exportSkin);
+    EXPECT_TRUE(parsed.options.exportVertexColor);
+    EXPECT_TRUE(parsed.options.bInvertTransparency);
+    EXPECT_FALSE(parsed.options.exportObjectSpace);
+    EXPECT_FLOAT_EQ(parsed.options.fTangentSpaceVtxSplit, 0.25f);
+    parsed = Parse({"-ExportSkin=1", "-ExportSkin=yes", "-Indexed=0"});
+    EXPECT_FALSE(parsed.options.exportSkin);  // "yes" reads as 0
+    EXPECT_FALSE(parsed.options.bIndexed);
+}
+
+TEST(CommandLine, DefaultOutputPath) {
+    struct Case {
+        std::vector<const char*> arguments;
+        const char* input;
+        const char* output;
+    };
+    const std::vector<Case> cases = {
+        {{"-i=C:\\scenes\\robot.dae"}, "C:\\scenes\\robot.dae", "C:\\scenes\\robot.zum"},
+        {{"-i=scene"}, "scene", "scene.zum"},
+        {{"-i=my.dir\\scene"}, "my.dir\\scene", "my.dir\\scene.zum"},
+        {{"-i=my.dir/scene"}, "my.dir/scene", "my.dir/scene.zum"},
+        {{"-i=/a/b.c/robot.v1.dae"}, "/a/b.c/robot.v1.dae", "/a/b.c/robot.v1.zum"},
+        {{"-i=."}, ".", ""},
+        {{"-I=a.dae", "-O=b.h"}, "a.dae", "b.h"},
+        {{"-o=out.zum"}, "", "out.zum"},
+        {{"-i", "scene.dae"}, "", ""},  // two pairs without values
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = Parse(c.arguments);
+        EXPECT_EQ(parsed.input, c.input) << c.arguments[0];
+        EXPECT_EQ(parsed.output, c.output) << c.arguments[0];
+    }
+}
+
+TEST(CommandLine, IgnoreViewerPairIsReported) {
+    EXPECT_TRUE(Parse({"-IGNORE-GLIMMER-now=1"}).report.ignoreViewer);
+    EXPECT_FALSE(Parse({"-ignore-glimmer"}).report.ignoreViewer);
+    EXPECT_FALSE(Parse({"-cs=1"}).report.ignoreViewer);
+}
+
+class CommandLineFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / "mw_command_line_files";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        a_ = (dir_ / "a.txt").string();
+        b_ = (dir_ / "b.txt").string();
+        std::ofstream(a_) << "cS=1\ndwBoneLimit=12\nexportNormals=1\n";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+    std::string a_, b_;
+};
+
+TEST_F(CommandLineFiles, LoadFirstSaveLastInAnyOrder) {
+    const std::string load = "-LoadOptions=" + a_, save = "-SaveOptions=" + b_;
+    std::vector<std::string> arguments = {load, "-ExportNormals=0", save};
+    std::sort(arguments.begin(), arguments.end());
+    do {
+        fs::remove(b_);
+        std::vector<const char*> raw;
+        for (const std::string& a : arguments) raw.push_back(a.c_str());
+        const Parsed parsed = Parse(raw);
+        EXPECT_TRUE(parsed.report.loadOptionsOk);
+        EXPECT_TRUE(parsed.report.saveOptionsOk);
+
+        ExportOptionsRecord saved;
+        ASSERT_TRUE(saved.LoadOptionsFile(b_.c_str()));
+        EXPECT_EQ(saved.cS, 1);
+        EXPECT_EQ(saved.dwBoneLimit, 12);
+        EXPECT_FALSE(saved.exportNormals);
+    } while (std::next_permutation(arguments.begin(), arguments.end()));
+}
+
+TEST_F(CommandLineFiles, OnlyTheFirstLoadCountsAndTheLastSaveWins) {
+    const std::string other = (dir_ / "other.txt").string();
+    std::ofstream(other) << "cS=2\ndwBoneLimit=40\n";
+    const std::string c = (dir_ / "c.txt").string();
+    const std::string load1 = "-loadoptions=" + a_, load2 = "-LoadOptions=" + other;
+    const std::string save1 = "-SaveOptions=" + b_, save2 = "-SAVEOPTIONS=" + c;
+    const Parsed parsed = Parse({"-LoadOptions", load1.c_str(), load2.c_str(), save1.c_str(), save2.c_str()});
+    EXPECT_EQ(parsed.options.dwBoneLimit, 12);
+    EXPECT_EQ(parsed.report.loadOptionsPath, a_);
+    EXPECT_FALSE(fs::exists(b_));
+    EXPECT_TRUE(fs::exists(c));
+}
+
+TEST_F(CommandLineFiles, FailedLoadIsReportedAndChangesNothing) {
+    const std::string load = "-LoadOptions=" + (dir_ / "missing.txt").string();
+    const Parsed parsed = Parse({load.c_str(), "-cs=1"});
+    EXPECT_FALSE(parsed.report.loadOptionsOk);
+    EXPECT_EQ(parsed.options.cS, 1);
+    EXPECT_EQ(parsed.options.dwBoneLimit, 9);
+}
+
+TEST(ArgumentIssues, FindsWhatParsingWouldIgnore) {
+    const char* arguments[] = {"-i=a.dae", "-ExportSkin", "-Bogus=1", "-cs=up", "-BoneLimit=0", "-PosType=shortN",
+                               "-TangentSpaceVtxSplit=x", "-ignore-glimmer=1", "-LoadOptions=x.txt"};
+    const std::vector<ArgumentIssue> issues = FindArgumentIssues(MakeArgumentList(9, arguments));
+    ASSERT_EQ(issues.size(), 4u);
+    EXPECT_EQ(issues[0].index, 1u);
+    EXPECT_EQ(issues[0].problem, ArgumentProblem::MissingValue);
+    EXPECT_EQ(issues[1].index, 2u);
+    EXPECT_EQ(issues[1].problem, ArgumentProblem::UnknownSwitch);
+    EXPECT_EQ(issues[2].index, 3u);
+    EXPECT_EQ(issues[2].problem, ArgumentProblem::RejectedValue);
+    EXPECT_EQ(issues[3].index, 4u);
+    EXPECT_EQ(issues[3].problem, ArgumentProblem::RejectedValue);
+}
+
+TEST(SwitchTables, SearchOrderAndLabels) {
+    ASSERT_EQ(BoolSwitches().size(), 17u);
+    ASSERT_EQ(ValueSwitches().size(), 20u);
+    EXPECT_STREQ(ValueSwitches()[7].name, "-UVW0Type");
+    EXPECT_STREQ(ValueSwitches()[14].description, "The data type for vertex UVW co-ordinates (set 7).");
+    EXPECT_STREQ(ValueSwitches().back().name, "-PadDataTo");
+    ASSERT_EQ(DataTypeLabels().size(), 14u);
+    for (size_t row = 0; row < DataTypeLabels().size(); ++row) EXPECT_EQ(DataTypeLabels()[row].value, int(row) + 1);
+    EXPECT_STREQ(DataTypeLabels()[11].label, "short, normalised");
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+/*
+	ExpOpt{
+cS=1
+dwBoneLimit=20
