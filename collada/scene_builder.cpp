@@ -1,0 +1,283 @@
+#include "collada/scene_builder.h"
+
+#include <string>
+
+#include "app/converter_context.h"
+#include "app/log.h"
+#include "collada/geometry.h"
+#include "collada/mesh_extraction.h"
+#include "collada/scene_graph.h"
+
+namespace {
+
+// Bounds for copies of instanced library subtrees: instance_node chains may form cycles or fan
+// out exponentially in a hostile document.
+constexpr int kMaxInstanceHops = 32;
+constexpr size_t kMaxCopiedRecords = size_t(1) << 18;
+
+bool ValidIndex(int32_t index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
+
+// The library node an instance_node node points at, or null.
+CEl_Node* InstancedNode(const CEl_Node& node) {
+    if (node.kind() != NodeInstanceNode) return nullptr;
+    auto* instance = dynamic_cast<CEl_Instance*>(node.instance());
+    return instance ? dynamic_cast<CEl_Node*>(instance->target()) : nullptr;
+}
+
+std::string RecordName(const CEl_Base& element, size_t index) {
+    if (const char* name = element.getName()) return name;
+    if (const char* id = element.getId()) return id;
+    return "ZUMNode-" + std::to_string(index);
+}
+
+}  // namespace
+
+SceneBuilderHooks& GetSceneBuilderHooks() {
+    static SceneBuilderHooks hooks;
+    return hooks;
+}
+
+int32_t CSceneBuilder::buildMaterial(CEl_Base& material) {
+    const SceneBuilderHooks& hooks = GetSceneBuilderHooks();
+    if (hooks.buildMaterial) return hooks.buildMaterial(material, description_, *options_);
+    // Without the material reader: a record with the material's name and default values, so
+    // that meshes still find their material by index.
+    const char* name = material.getName() ? material.getName() : material.getId();
+    if (!name) return -1;
+    CMaterialDescription record;
+    record.name = name;
+    description_.materials.push_back(std::move(record));
+    const auto index = static_cast<int32_t>(description_.materials.size() - 1);
+    if (auto* base = dynamic_cast<CEl_MaterialBase*>(&material)) base->setIndex(index);
+    return index;
+}
+
+CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* parentNode) {
+    std::vector<CNodeDescription>* list = nullptr;
+    if (node->containerKind() == TypeVisualScene) list = &description_.nodes;
+    if (node->containerKind() == TypeLibraryNodes) list = &library_;
+    if (!list) return {};
+    const int32_t parentIndex = parentNode ? parentNode->recordIndex() : -1;
+
+    if (node->recordIndex() >= 0) {
+        const int32_t index = node->recordIndex();
+        if (parentNode && ValidIndex(index, list->size()) && (*list)[index].parentIndex != parentIndex)
+            (*list)[index].parentIndex = parentIndex;
+        return {index, true, true};
+    }
+
+    const auto e = static_cast<int32_t>(list->size());
+    CNodeDescription record;
+    CEl_Node* instanced = InstancedNode(*node);
+    if (instanced && !(instanced->containerKind() == TypeLibraryNodes && ValidIndex(instanced->recordIndex(), library_.size())))
+        instanced = nullptr;
+    if (instanced) record = library_[instanced->recordIndex()];
+    record.name = RecordName(*node, static_cast<size_t>(e));
+    record.index = e;
+    record.parentIndex = parentIndex;
+    node->setRecordIndex(e);
+    record.transform = nodeRecordTransform(node->localMatrix(false, upAxis_), upAxis_);
+
+    const SceneBuilderHooks& hooks = GetSceneBuilderHooks();
+    bool made = false;
+    switch (node->kind()) {
+        case NodePlain:
+            record.kind = NodeRecordTransform;
+            list->push_back(std::move(record));
+            made = true;
+            break;
+        case NodeJoint:
+            record.kind = NodeRecordJoint;
+            list->push_back(std::move(record));
+            made = true;
+            break;
+        case NodeGeometry: {
+            list->push_back(std::move(record));
+            made = true;
+            auto* instance = dynamic_cast<CEl_Instance_Geometry*>(node->instance());
+            auto* geometry = instance ? dynamic_cast<CEl_Geometry*>(instance->target()) : nullptr;
+            if (geometry) {
+                if (geometry->primitiveCount() > 1) list->reserve(list->size() + size_t(geometry->primitiveCount()));
+                MeshExtractionContext context{options_, upAxis_};
+                extractMesh(*geometry, e, *list, node->recordIndices(), instance->bindings(), nullptr, context);
+            }
+            break;
+        }
+        case NodeController:
+            list->push_back(std::move(record));
+            made = true;
+            if (hooks.extractSkinnedMesh && node->instance())
+                hooks.extractSkinnedMesh(*node->instance(), *node, e, *list, *options_, upAxis_);
+            break;
+        case NodeLight: {
+            record.kind = NodeRecordLight;
+            auto* instance = dynamic_cast<CEl_Instance*>(node->instance());
+            CEl_Base* light = instance ? instance->target() : nullptr;
+            if (light && hooks.fillLight && hooks.fillLight(*light, record.light, description_.ambientColour)) {
+                list->push_back(std::move(record));
+                made = true;
+            }
+            break;
+        }
+        case NodeCamera: {
+            auto* instance = dynamic_cast<CEl_Instance*>(node->instance());
+            CEl_Base* camera = instance ? instance->target() : nullptr;
+            if (camera && hooks.fillCamera && hooks.fillCamera(*camera, record.camera)) {
+                record.kind = NodeRecordCamera;
+                list->push_back(std::move(record));
+                made = true;
+            }
+            break;
+        }
+        case NodeInstanceNode:
+            if (instanced) {
+                list->push_back(std::move(record));
+                made = true;
+                if (node->containerKind() != TypeLibraryNodes) copyLibrarySubtree(instanced, e);
+            }
+            break;
+        default:
+            break;
+    }
+    if (!made) node->setRecordIndex(-1);
+    return {made ? e : -1, made, true};
+}
+
+int32_t CSceneBuilder::buildNode(CEl_Node* node, CEl_Node* parentNode, bool recurse) {
+    if (!node) return -1;
+    const NodeResult result = buildOneNode(node, parentNode);
+    if (!recurse || !result.visitChildren) return result.index;
+
+    // Depth-first in document order without recursion, so deep hierarchies cannot exhaust
+    // the stack. Children of a node without a record hang under that node's parent.
+    struct Pending {
+        CEl_Node* node;
+        CEl_Node* parent;
+    };
+    std::vector<Pending> stack;
+    auto pushChildren = [&stack](const CEl_Node* of, CEl_Node* parentForChildren) {
+        const auto& children = of->childNodes();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, parentForChildren});
+    };
+    pushChildren(node, result.made ? node : parentNode);
+    while (!stack.empty()) {
+        const Pending pending = stack.back();
+        stack.pop_back();
+        if (!pending.node) continue;
+        const NodeResult child = buildOneNode(pending.node, pending.parent);
+        if (child.visitChildren) pushChildren(pending.node, child.made ? pending.node : pending.parent);
+    }
+    return result.index;
+}
+
+void CSceneBuilder::copyLibrarySubtree(CEl_Node* target, int32_t parentRecord) {
+    struct Pending {
+        CEl_Node* node;
+        int32_t parentRecord;
+        int hops;
+    };
+    std::vector<Pending> stack;
+    // The children of a library node and, when it instances another library node, that node's
+    // children too; pushed in reverse so they are copied in order.
+    auto pushChildren = [&stack](const CEl_Node* of, int32_t parent, int hops) {
+        std::vector<CEl_Node*> children(of->childNodes().begin(), of->childNodes().end());
+        if (const CEl_Node* further = InstancedNode(*of); further && hops < kMaxInstanceHops)
+            children.insert(children.end(), further->childNodes().begin(), further->childNodes().end());
+        const size_t own = of->childNodes().size();
+        for (size_t i = children.size(); i-- > 0;) {
+            const int childHops = i < own ? hops : hops + 1;
+            stack.push_back({children[i], parent, childHops});
+        }
+    };
+    pushChildren(target, parentRecord, 0);
+    std::vector<CNodeDescription>& records = description_.nodes;
+    while (!stack.empty()) {
+        const Pending pending = stack.back();
+        stack.pop_back();
+        CEl_Node* node = pending.node;
+        if (!node || node->containerKind() != TypeLibraryNodes || !ValidIndex(node->recordIndex(), library_.size()))
+            continue;
+        if (records.size() >= kMaxCopiedRecords) {
+            if (!copyLimitLogged_)
+                LogText("Warning: Not copying further instanced nodes as the scene holds too many nodes.");
+            copyLimitLogged_ = true;
+            return;
+        }
+        const auto copyIndex = static_cast<int32_t>(records.size());
+        CNodeDescription copy = library_[node->recordIndex()];
+        copy.index = copyIndex;
+        copy.parentIndex = pending.parentRecord;
+        records.push_back(std::move(copy));
+        for (int32_t extra : node->recordIndices()) {
+            if (!ValidIndex(extra, library_.size())) continue;
+            CNodeDescription sub = library_[extra];
+            sub.index = static_cast<int32_t>(records.size());
+            sub.parentIndex = copyIndex;
+            records.push_back(std::move(sub));
+        }
+        pushChildren(node, copyIndex, pending.hops);
+    }
+}
+
+bool CSceneBuilder::buildDescription(CEl_Collada* document, ExportOptionsRecord& options) {
+    document_ = document;
+    options_ = &options;
+    copyLimitLogged_ = false;
+    if (!document) return false;
+    upAxis_ = documentUpAxisState(document);
+    CEl_Scene* scene = document->scene();
+    CEl_Base* visualScene = scene ? scene->visualScene() : nullptr;
+    if (!visualScene) return false;
+
+    description_ = CSceneDescription{};
+    library_.clear();
+    const std::vector<CEl_Base*>& nodes = document->registry().list(TypeNode);
+    // A document may be built more than once; records of an earlier build do not count.
+    for (CEl_Base* element : nodes) {
+        if (auto* node = dynamic_cast<CEl_Node*>(element)) {
+            node->setRecordIndex(-1);
+            node->recordIndices().clear();
+        }
+    }
+    for (CEl_Base* element : document->registry().list(TypeMaterial))
+        if (auto* material = dynamic_cast<CEl_MaterialBase*>(element)) material->setIndex(-1);
+
+    for (CEl_Base* library : document->libraries(TypeLibraryMaterials))
+        for (CEl_Base* material : library->children())
+            if (material) buildMaterial(*material);
+
+    // Joints and plain nodes first, in document order, as roots.
+    for (CEl_Base* element : nodes) {
+        auto* node = dynamic_cast<CEl_Node*>(element);
+        if (node && (node->kind() == NodePlain || node->kind() == NodeJoint) && node->recordIndex() < 0)
+            buildNode(node, nullptr, false);
+    }
+    if (CEl_Base* libraryNodes = document->library(TypeLibraryNodes))
+        for (CEl_Base* child : libraryNodes->children())
+            if (auto* node = dynamic_cast<CEl_Node*>(child)) buildNode(node, nullptr, true);
+    for (CEl_Base* child : visualScene->children())
+        if (auto* node = dynamic_cast<CEl_Node*>(child)) buildNode(node, nullptr, true);
+
+    const SceneBuilderHooks& hooks = GetSceneBuilderHooks();
+    if (hooks.linkCameraTarget) {
+        for (CEl_Base* element : nodes) {
+            auto* node = dynamic_cast<CEl_Node*>(element);
+            if (node && node->kind() == NodeCamera && node->recordIndex() >= 0 &&
+                node->containerKind() == TypeVisualScene)
+                hooks.linkCameraTarget(*node, description_);
+        }
+    }
+    if (document->library(TypeLibraryAnimations)) {
+        if (hooks.sampleAnimations) hooks.sampleAnimations(*document, description_, options, upAxis_);
+    } else {
+        options.exportControllers = false;
+    }
+    return true;
+}
+
+bool CSceneBuilder::buildFromContext(const ExportOptionsRecord& jobOptions) {
+    ConverterContext& context = GetConverterContext();
+    context.workingOptions = jobOptions;
+    ClearWarnOnce();
+    return buildDescription(dynamic_cast<CEl_Collada*>(context.Document()), context.workingOptions);
+}

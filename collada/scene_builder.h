@@ -1,0 +1,89 @@
+// The scene builder: turns a loaded COLLADA document into the flat scene description that the
+// export driver consumes (node records with parent indices, transforms, mesh data, lights,
+// cameras, material records).
+//
+// Materials, lights, cameras, skins and animation sampling are filled through hooks (below) so
+// that the code reading those COLLADA areas plugs in without the builder knowing its classes.
+// A hook that is not installed leaves its part out: no light or camera records, controller
+// nodes as plain transform records, materials with their name and default values, no frames.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "app/export_options.h"
+#include "collada/element.h"
+#include "collada/scene_description.h"
+
+class CEl_Node;
+
+struct SceneBuilderHooks {
+    // Appends the material record for `material` (a library_materials child) to
+    // description.materials, sets the element's index to it and returns it; -1 for no record.
+    std::function<int32_t(CEl_Base& material, CSceneDescription& description, const ExportOptionsRecord& options)>
+        buildMaterial;
+    // Light instanced by a node: true with the block filled for a directional, point or spot
+    // light; for an ambient light sets `ambientColour` and returns false; false when unresolved.
+    std::function<bool(CEl_Base& light, CLightDescription& block, std::array<float, 3>& ambientColour)> fillLight;
+    // Camera instanced by a node: true with the block filled (perspective cameras).
+    std::function<bool(CEl_Base& camera, CCameraDescription& block)> fillCamera;
+    // Late link of a camera node's look-at target once every node has its record.
+    std::function<void(CEl_Node& cameraNode, CSceneDescription& description)> linkCameraTarget;
+    // Skinned extraction for an instance_controller node into record `recordIndex` of
+    // `records` (the node's container list); false when nothing was extracted.
+    std::function<bool(CEl_Base& instanceController, CEl_Node& node, int32_t recordIndex,
+                       std::vector<CNodeDescription>& records, ExportOptionsRecord& options, int32_t upAxisState)>
+        extractSkinnedMesh;
+    // Samples library_animations into the records and bakes the joint frames.
+    std::function<void(CEl_Collada& document, CSceneDescription& description, ExportOptionsRecord& options,
+                       int32_t upAxisState)>
+        sampleAnimations;
+};
+
+// The process-wide hooks; installed once at start-up, before any conversion runs.
+SceneBuilderHooks& GetSceneBuilderHooks();
+
+class CSceneBuilder {
+public:
+    CSceneBuilder() = default;
+    CSceneBuilder(const CSceneBuilder&) = delete;
+    CSceneBuilder& operator=(const CSceneBuilder&) = delete;
+
+    // Builds the description of `document` under `options` (which the build may change, e.g.
+    // exportNormals switched off for a mesh without normals, exportControllers off without
+    // animations). False without a document, scene or resolved visual scene.
+    bool buildDescription(CEl_Collada* document, ExportOptionsRecord& options);
+
+    // The conversion's build step, first half: copies `jobOptions` into the converter
+    // context's working options, clears the one-time warnings and builds the description of
+    // the context's document with those working options.
+    bool buildFromContext(const ExportOptionsRecord& jobOptions);
+
+    // Record index of `node` (in its container's list) or -1; with `recurse` the node's
+    // children follow, hung under this node's record or, without one, under `parentNode`'s.
+    int32_t buildNode(CEl_Node* node, CEl_Node* parentNode, bool recurse);
+
+    const CSceneDescription& description() const { return description_; }
+    CSceneDescription& description() { return description_; }
+    // Records of the nodes inside library_nodes.
+    const std::vector<CNodeDescription>& libraryRecords() const { return library_; }
+
+private:
+    struct NodeResult {
+        int32_t index = -1;
+        bool made = false;
+        bool visitChildren = false;
+    };
+    NodeResult buildOneNode(CEl_Node* node, CEl_Node* parentNode);
+    int32_t buildMaterial(CEl_Base& material);
+    void copyLibrarySubtree(CEl_Node* target, int32_t parentRecord);
+
+    CSceneDescription description_;
+    std::vector<CNodeDescription> library_;
+    CEl_Collada* document_ = nullptr;
+    ExportOptionsRecord* options_ = nullptr;
+    int32_t upAxis_ = 0;
+    bool copyLimitLogged_ = false;
+};
