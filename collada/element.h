@@ -17,15 +17,7 @@
 #include <string>
 #include <vector>
 
-// The document derives from the converter context's document base. Until that header lands,
-// an identical stand-in keeps this folder compiling.
-#if __has_include("app/converter_context.h")
 #include "app/converter_context.h"
-#else
-struct ConverterDocument {
-    virtual ~ConverterDocument() = default;
-};
-#endif
 
 // Type ids of the understood elements. The numbers are fixed: libraries are looked up by them
 // and the registry's list keys reuse them.

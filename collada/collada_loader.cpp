@@ -1,0 +1,184 @@
+#include "collada/collada_loader.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <vector>
+
+#include "app/converter_context.h"
+#include "app/log.h"
+#include "collada/text_parse.h"
+
+namespace {
+
+// No network, no external entities or DTD loading, no entity substitution into the tree.
+// XML_PARSE_HUGE lifts the 10 MB text-node limit that real exporters' arrays exceed; it also
+// lifts the parser's own entity-amplification guard, so entity declarations are refused
+// outright (see refuseEntityDeclaration). COLLADA documents have no use for them.
+constexpr int kParseOptions = XML_PARSE_HUGE | XML_PARSE_NONET;
+
+// Set on the parser context when the document declared an entity.
+struct ParseGuard {
+    bool entityDeclared = false;
+};
+
+void refuseEntityDeclaration(void* userData, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    auto* context = static_cast<xmlParserCtxtPtr>(userData);
+    if (context && context->_private) static_cast<ParseGuard*>(context->_private)->entityDeclared = true;
+    xmlStopParser(context);
+}
+
+// Parses with the entity guard; `memory` null means read the file at `path`.
+xmlDoc* readGuarded(const char* path, const char* memory, size_t size, int options) {
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (!context) return nullptr;
+    ParseGuard guard;
+    context->_private = &guard;
+    context->sax->entityDecl = refuseEntityDeclaration;
+    xmlDoc* tree = memory ? xmlCtxtReadMemory(context, memory, static_cast<int>(size), path, nullptr, options)
+                          : xmlCtxtReadFile(context, path, nullptr, options);
+    if (tree && (guard.entityDeclared || !context->wellFormed)) {
+        xmlFreeDoc(tree);
+        tree = nullptr;
+    }
+    xmlFreeParserCtxt(context);
+    return tree;
+}
+
+bool hasNonBlank(const xmlChar* text) {
+    if (!text) return false;
+    for (const xmlChar* p = text; *p; ++p) {
+        if (*p != ' ' && *p != '\t' && *p != '\n') return true;
+    }
+    return false;
+}
+
+// Text, then attributes: derived classes rely on this order (an array's count attribute
+// overrides the count found in its text).
+void applyTextAndAttributes(xmlNode* node, CEl_Base& element) {
+    xmlNode* first = node->children;
+    if (first && first->type == XML_TEXT_NODE && hasNonBlank(first->content)) {
+        element.setText(reinterpret_cast<const char*>(first->content));
+    }
+    for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+        if (!attribute->name || !attribute->children) continue;
+        xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
+        if (value) {
+            element.setAttribute(reinterpret_cast<const char*>(attribute->name), reinterpret_cast<const char*>(value));
+            xmlFree(value);
+        }
+    }
+}
+
+struct WalkFrame {
+    xmlNode* next;  // next sibling to visit
+    CEl_Base* context;
+    const SchemaEntry* table;
+};
+
+// Depth-first over the DOM with an explicit stack, so nesting depth cannot exhaust the call
+// stack. Each element is made, filled and attached before its children are visited.
+void walk(xmlNode* firstChild, CEl_Collada& document) {
+    std::vector<WalkFrame> stack;
+    stack.push_back({firstChild, &document, topLevelSchema()});
+    while (!stack.empty()) {
+        WalkFrame& frame = stack.back();
+        xmlNode* node = frame.next;
+        if (!node) {
+            stack.pop_back();
+            continue;
+        }
+        frame.next = node->next;
+        CEl_Base* context = frame.context;
+        const SchemaEntry* table = frame.table;
+        if (node->type != XML_ELEMENT_NODE || !node->name) continue;
+        const SchemaEntry* row = findSchemaEntry(table, reinterpret_cast<const char*>(node->name));
+        if (!row) continue;  // not understood: skipped with its subtree
+
+        CEl_Base* made = context;
+        if (!(row->flags & SchemaTransparent)) {
+            std::unique_ptr<CEl_Base> element = createElement(row->typeId, context, &document);
+            made = nullptr;
+            if (element) {
+                applyTextAndAttributes(node, *element);
+                if (context->addChild(element.get())) made = document.registry().add(std::move(element));
+            }
+        }
+        if (made && node->children) stack.push_back({node->children, made, row->children ? row->children : table});
+    }
+}
+
+std::unique_ptr<CEl_Collada> documentFromTree(xmlDoc* tree) {
+    xmlNode* root = xmlDocGetRootElement(tree);
+    return buildColladaDocument(root);
+}
+
+}  // namespace
+
+void InitColladaParser() {
+    LIBXML_TEST_VERSION;
+    xmlInitParser();
+}
+
+void ShutdownColladaParser() {
+    // Releasing the parser's global state is left to process exit: another thread may still
+    // be parsing (tests, the GUI's next conversion), and libxml2 does not support cleaning up
+    // under a live parser.
+}
+
+std::unique_ptr<CEl_Collada> buildColladaDocument(const void* rootElement) {
+    auto* root = static_cast<xmlNode*>(const_cast<void*>(rootElement));
+    if (!root || !root->name || !equalsNoCase(reinterpret_cast<const char*>(root->name), "collada")) return nullptr;
+    auto document = std::make_unique<CEl_Collada>();
+    for (xmlAttr* attribute = root->properties; attribute; attribute = attribute->next) {
+        if (!attribute->name || !attribute->children) continue;
+        xmlChar* value = xmlNodeListGetString(root->doc, attribute->children, 1);
+        if (value) {
+            document->setAttribute(reinterpret_cast<const char*>(attribute->name), reinterpret_cast<const char*>(value));
+            xmlFree(value);
+        }
+    }
+    walk(root->children, *document);
+    document->registry().resolveAll();
+    return document;
+}
+
+std::unique_ptr<CEl_Collada> parseColladaFile(const char* path) {
+    if (!path) return nullptr;
+    xmlDoc* tree = readGuarded(path, nullptr, 0, kParseOptions);
+    if (!tree) {
+        LogMessage(0, "Failed to parse %s\n", path);
+        return nullptr;
+    }
+    std::unique_ptr<CEl_Collada> document = documentFromTree(tree);
+    xmlFreeDoc(tree);
+    return document;
+}
+
+std::unique_ptr<CEl_Collada> parseColladaMemory(const char* data, size_t size, const char* label) {
+    if (!data || size > static_cast<size_t>(INT32_MAX)) return nullptr;
+    xmlDoc* tree = readGuarded(label, data, size, kParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!tree) {
+        LogMessage(0, "Failed to parse %s\n", label ? label : "");
+        return nullptr;
+    }
+    std::unique_ptr<CEl_Collada> document = documentFromTree(tree);
+    xmlFreeDoc(tree);
+    return document;
+}
+
+CColladaReader::CColladaReader() { InitColladaParser(); }
+
+CColladaReader::~CColladaReader() { ShutdownColladaParser(); }
+
+bool CColladaReader::load(const char* path) {
+    if (!path) return false;
+    LogMessage(0, "Parsing %s", path);
+    std::unique_ptr<CEl_Collada> document = parseColladaFile(path);
+    if (document) {
+        const int32_t upAxis = documentUpAxisState(document.get());
+        GetConverterContext().SetDocument(std::move(document), upAxis);
+    }
+    LogMessage(0, "Complete.\n");
+    return true;
+}

@@ -1,0 +1,148 @@
+#include "collada/element.h"
+
+#include "collada/scene_graph.h"
+#include "collada/text_parse.h"
+
+bool CEl_Base::setAttribute(const char* name, const char* value) {
+    if (!name || !value) return false;
+    if (equalsNoCase(name, "id")) {
+        id_ = value;
+    } else if (equalsNoCase(name, "name")) {
+        name_ = value;
+    } else if (equalsNoCase(name, "sid")) {
+        sid_ = value;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool CEl_Base::setText(const char* text) {
+    if (!text) return false;
+    text_ = text;
+    return true;
+}
+
+bool CEl_Base::addChild(CEl_Base* child) {
+    if (!child) return false;
+    appendChild(child);
+    return true;
+}
+
+bool CEl_Base::resolve(CElementRegistry* registry) { return registry != nullptr; }
+
+// --- Registry ---------------------------------------------------------------------------------
+
+std::vector<CEl_Base*>* CElementRegistry::listFor(int32_t key) {
+    switch (key) {
+        case TypeNode: return &nodes_;
+        case TypeCamera: return &cameras_;
+        case TypeGeometry: return &geometries_;
+        case TypeLight: return &lights_;
+        case TypeMaterial: return &materials_;
+        case TypeEffect: return &effects_;
+        case TypeVisualScene: return &visualScenes_;
+        case TypeController: return &controllers_;
+        case ListSourcesAndVertices: return &sources_;
+        case ListDataArrays: return &dataArrays_;
+        default: return &all_;
+    }
+}
+
+const std::vector<CEl_Base*>& CElementRegistry::list(int32_t key) const {
+    return *const_cast<CElementRegistry*>(this)->listFor(key);
+}
+
+CEl_Base* CElementRegistry::add(std::unique_ptr<CEl_Base> element) {
+    if (!element) return nullptr;
+    CEl_Base* raw = element.get();
+    owned_.push_back(std::move(element));
+    all_.push_back(raw);
+    int32_t key = raw->typeId();
+    if (key == TypeSource || key == TypeVertices) {
+        key = ListSourcesAndVertices;
+    } else if (key >= TypeIdrefArray && key <= TypeFloatArray) {
+        key = ListDataArrays;
+    }
+    std::vector<CEl_Base*>* kindList = listFor(key);
+    if (kindList != &all_) kindList->push_back(raw);
+    return raw;
+}
+
+CEl_Base* CElementRegistry::find(const char* url, uint32_t matchFlags, int32_t listKey) const {
+    if (!url) return nullptr;
+    if (*url == '#') ++url;
+    for (CEl_Base* element : list(listKey)) {
+        if ((matchFlags & MatchId) && equalsExact(element->getId(), url)) return element;
+        if ((matchFlags & MatchName) && equalsExact(element->getName(), url)) return element;
+        if ((matchFlags & MatchSid) && equalsExact(element->getSid(), url)) return element;
+    }
+    return nullptr;
+}
+
+void CElementRegistry::resolveAll() {
+    // Index loop: resolve never adds elements, but keep it robust if one ever did.
+    for (size_t i = 0; i < all_.size(); ++i) all_[i]->resolve(this);
+}
+
+// --- Document root ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kLibraryKinds[10] = {
+    TypeLibraryVisualScenes, TypeLibraryMaterials, TypeLibraryGeometries, TypeLibraryLights,
+    TypeLibraryImages,       TypeLibraryEffects,   TypeLibraryCameras,    TypeLibraryAnimations,
+    TypeLibraryControllers,  TypeLibraryNodes,
+};
+
+const std::vector<CEl_Base*> kNoLibraries;
+
+}  // namespace
+
+int CEl_Collada::libraryIndex(int32_t typeId) {
+    for (int i = 0; i < 10; ++i) {
+        if (kLibraryKinds[i] == typeId) return i;
+    }
+    return -1;
+}
+
+bool CEl_Collada::setAttribute(const char* name, const char* value) {
+    if (CEl_Base::setAttribute(name, value)) return true;
+    if (name && value && equalsNoCase(name, "version")) {
+        version_ = value;
+        return true;
+    }
+    return false;
+}
+
+bool CEl_Collada::addChild(CEl_Base* child) {
+    if (!child) return false;
+    if (child->typeId() == TypeAsset) {
+        asset_ = static_cast<CEl_Asset*>(child);
+        return true;
+    }
+    if (child->typeId() == TypeScene) {
+        scene_ = static_cast<CEl_Scene*>(child);
+        return true;
+    }
+    int index = libraryIndex(child->typeId());
+    if (index < 0) return false;
+    libraries_[index].push_back(child);
+    return true;
+}
+
+CEl_Base* CEl_Collada::library(int32_t typeId) const {
+    const std::vector<CEl_Base*>& list = libraries(typeId);
+    return list.empty() ? nullptr : list.front();
+}
+
+const std::vector<CEl_Base*>& CEl_Collada::libraries(int32_t typeId) const {
+    int index = libraryIndex(typeId);
+    return index < 0 ? kNoLibraries : libraries_[index];
+}
+
+int32_t documentUpAxisState(const CEl_Collada* document) {
+    if (!document || !document->asset()) return 0;
+    int32_t axis = document->asset()->upAxis();
+    return (axis == 1 || axis == 2) ? axis : 0;
+}

@@ -1,0 +1,278 @@
+#include "collada/geometry.h"
+
+#include <algorithm>
+
+#include "app/log.h"
+#include "collada/text_parse.h"
+
+bool CEl_Geometry::addChild(CEl_Base* child) {
+    if (!child) return false;
+    switch (child->typeId()) {
+        case TypeTriangles: ++triangles_; break;
+        case TypePolylist: ++polylists_; break;
+        case TypePolygons: ++polygons_; break;
+        case TypeSource:
+        case TypeVertices: appendChild(child); return true;
+        default: return false;
+    }
+    ++primitiveCount_;
+    appendChild(child);
+    return true;
+}
+
+std::vector<CEl_Primitive*> CEl_Geometry::primitives() const {
+    std::vector<CEl_Primitive*> groups;
+    for (CEl_Base* child : children()) {
+        int32_t type = child->typeId();
+        if (type == TypeTriangles || type == TypePolylist || type == TypePolygons) {
+            groups.push_back(static_cast<CEl_Primitive*>(child));
+        }
+    }
+    return groups;
+}
+
+// --- Primitive groups -------------------------------------------------------------------------
+
+bool CEl_Primitive::setAttribute(const char* name, const char* value) {
+    if (CEl_Base::setAttribute(name, value)) return true;
+    if (!name || !value) return false;
+    if (equalsNoCase(name, "count")) {
+        count_ = parseLeadingInt(value);
+    } else if (equalsNoCase(name, "material")) {
+        material_ = value;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CEl_Primitive::slotInput(const CEl_Input& input, int32_t offset) {
+    InputSlot* slot = nullptr;
+    switch (input.semantic()) {
+        case SemanticPosition: slot = &position_; break;
+        case SemanticNormal: slot = &normal_; break;
+        case SemanticColor: slot = &colour_; break;
+        case SemanticTexCoord:
+            if (texCoordSlotCount_ >= kMaxTexCoordSets) {
+                WarnOnce(2);
+                return;
+            }
+            slot = &texCoords_[static_cast<size_t>(texCoordSlotCount_)];
+            break;
+        default: return;
+    }
+    // Only inputs whose source resolved to a `source` element fill a slot.
+    const CEl_Accessor* accessor = input.accessor();
+    if (!accessor) return;
+    if (input.semantic() == SemanticTexCoord) ++texCoordSlotCount_;
+    *slot = InputSlot{accessor, offset, input.set()};
+}
+
+void CEl_Primitive::prepareInputs() {
+    std::vector<int32_t> offsets;
+    for (const CEl_Base* child : children()) {
+        if (child->typeId() != TypeInput) continue;
+        const auto& input = *static_cast<const CEl_Input*>(child);
+        ++inputCount_;
+        bool seen = false;
+        for (int32_t offset : offsets) seen = seen || offset == input.offset();
+        if (!seen) offsets.push_back(input.offset());
+        if (input.semantic() == SemanticVertex) {
+            // The inputs of the referenced vertices element take the VERTEX input's offset.
+            // Nested VERTEX inputs are not followed, so a vertices element cannot loop.
+            const CEl_Base* vertices = input.resolvedSource();
+            if (!vertices || vertices->typeId() != TypeVertices) continue;
+            for (const CEl_Base* inner : vertices->children()) {
+                if (inner->typeId() != TypeInput) continue;
+                const auto& innerInput = *static_cast<const CEl_Input*>(inner);
+                if (innerInput.semantic() != SemanticVertex) slotInput(innerInput, input.offset());
+            }
+        } else {
+            slotInput(input, input.offset());
+        }
+    }
+    indexStride_ = static_cast<int32_t>(offsets.size());
+}
+
+bool CEl_Primitive::prepare() { return false; }
+
+std::optional<int32_t> CEl_Primitive::slotIndex(int64_t corner, const InputSlot& slot) const {
+    const std::vector<int32_t>* list = nullptr;
+    int64_t tuple = 0;
+    if (!cornerTuple(corner, list, tuple) || !list) return std::nullopt;
+    const int64_t at = tuple * indexStride_ + slot.offset;
+    if (at < 0 || at >= static_cast<int64_t>(list->size())) return std::nullopt;
+    return (*list)[static_cast<size_t>(at)];
+}
+
+namespace {
+
+// Reads up to `maxValues` values of record `index` of a slot; 0 without an accessor or index.
+int readSlot(const InputSlot& slot, const std::optional<int32_t>& index, float* out, int maxValues) {
+    if (!slot.accessor || !index) return 0;
+    return slot.accessor->fetch(*index, out, maxValues);
+}
+
+}  // namespace
+
+bool CEl_Primitive::fetchCorner(int64_t corner, PrimitiveVertex& out) {
+    if (!prepare() || corner < 0 || corner >= 3 * triangleCount_) return false;
+    out = PrimitiveVertex{};
+
+    float values[4] = {0, 0, 0, 0};
+    int n = readSlot(position_, slotIndex(corner, position_), values, 3);
+    if (n == 0) return false;
+    for (int k = 0; k < n; ++k) out.position[static_cast<size_t>(k)] = values[k];
+    out.hasPosition = true;
+
+    if (normal_.accessor) {
+        float normal[3] = {0, 0, 0};
+        n = readSlot(normal_, slotIndex(corner, normal_), normal, 3);
+        if (n > 0) {
+            out.normal = {normal[0], normal[1], normal[2]};
+            out.hasNormal = true;
+        }
+    }
+
+    if (colour_.accessor) {
+        float colour[4] = {0, 0, 0, 1};
+        n = readSlot(colour_, slotIndex(corner, colour_), colour, 4);
+        if (n > 0) {
+            out.colour = {colour[0], colour[1], colour[2], colour[3]};
+            out.hasColour = true;
+        }
+    }
+
+    for (int32_t set = 0; set < texCoordSlotCount_; ++set) {
+        const InputSlot& slot = texCoords_[static_cast<size_t>(set)];
+        float uvw[3] = {0, 0, 0};
+        if (readSlot(slot, slotIndex(corner, slot), uvw, 3) == 0) break;
+        out.texCoords[static_cast<size_t>(set)] = {uvw[0], uvw[1], uvw[2]};
+        out.texCoordSets = set + 1;
+    }
+    return true;
+}
+
+int32_t CEl_Primitive::positionIndex(int64_t corner) {
+    if (!prepare() || corner < 0 || corner >= 3 * triangleCount_) return -1;
+    return slotIndex(corner, position_).value_or(-1);
+}
+
+// --- triangles --------------------------------------------------------------------------------
+
+bool CEl_Triangles::addChild(CEl_Base* child) {
+    if (!child) return false;
+    if (child->typeId() == TypeP) {
+        indices_ = parseIntList(child->getText());
+        hasIndices_ = true;
+    } else if (child->typeId() != TypeInput) {
+        return false;
+    }
+    appendChild(child);
+    return true;
+}
+
+bool CEl_Triangles::prepare() {
+    if (prepared_) return prepareResult_;
+    prepared_ = true;
+    prepareInputs();
+    if (!hasIndices_ || indexStride_ == 0) return prepareResult_ = false;
+    // The count attribute may promise more triangles than the index list holds; only those
+    // the list can supply exist.
+    const int64_t tuples = static_cast<int64_t>(indices_.size()) / indexStride_;
+    triangleCount_ = std::max<int64_t>(0, std::min<int64_t>(count_, tuples / 3));
+    return prepareResult_ = true;
+}
+
+bool CEl_Triangles::cornerTuple(int64_t corner, const std::vector<int32_t>*& list, int64_t& tuple) const {
+    list = &indices_;
+    tuple = corner;
+    return true;
+}
+
+// --- polylist ---------------------------------------------------------------------------------
+
+bool CEl_Polylist::addChild(CEl_Base* child) {
+    if (!child) return false;
+    if (child->typeId() == TypeP) {
+        indices_ = parseIntList(child->getText());
+        hasIndices_ = true;
+    } else if (child->typeId() == TypeVCount) {
+        vcount_ = parseIntList(child->getText());
+        hasVcount_ = true;
+    } else if (child->typeId() != TypeInput) {
+        return false;
+    }
+    appendChild(child);
+    return true;
+}
+
+bool CEl_Polylist::prepare() {
+    if (prepared_) return prepareResult_;
+    prepared_ = true;
+    prepareInputs();
+    if (!hasIndices_ || !hasVcount_ || indexStride_ == 0) return prepareResult_ = false;
+    // Fans around each polygon's first corner. vcount comes from the file: a polygon of fewer
+    // than 3 corners makes no triangle, and the list ends where the corners run past the
+    // index list, so no triangle refers outside it and its size is bounded by the file.
+    const int64_t tuples = static_cast<int64_t>(indices_.size()) / indexStride_;
+    int64_t base = 0;
+    for (int32_t corners : vcount_) {
+        if (corners < 0 || base + corners > tuples) break;
+        for (int64_t k = 0; k + 2 < corners; ++k) {
+            triangleList_.push_back(base);
+            triangleList_.push_back(base + k + 1);
+            triangleList_.push_back(base + k + 2);
+        }
+        base += corners;
+    }
+    triangleCount_ = static_cast<int64_t>(triangleList_.size() / 3);
+    return prepareResult_ = true;
+}
+
+bool CEl_Polylist::cornerTuple(int64_t corner, const std::vector<int32_t>*& list, int64_t& tuple) const {
+    if (corner < 0 || corner >= static_cast<int64_t>(triangleList_.size())) return false;
+    list = &indices_;
+    tuple = triangleList_[static_cast<size_t>(corner)];
+    return true;
+}
+
+// --- polygons ---------------------------------------------------------------------------------
+
+bool CEl_Polygons::addChild(CEl_Base* child) {
+    if (!child) return false;
+    if (child->typeId() == TypeP) {
+        polygonList_.push_back(parseIntList(child->getText()));
+        totalIndices_ += static_cast<int64_t>(polygonList_.back().size());
+        return true;
+    }
+    if (child->typeId() != TypeInput) return false;
+    appendChild(child);
+    return true;
+}
+
+bool CEl_Polygons::prepare() {
+    if (prepared_) return prepareResult_;
+    prepared_ = true;
+    prepareInputs();
+    if (polygonList_.empty() || indexStride_ == 0) return prepareResult_ = false;
+    for (size_t j = 0; j < polygonList_.size(); ++j) {
+        const int64_t n = static_cast<int64_t>(polygonList_[j].size()) / indexStride_;
+        const auto polygon = static_cast<int64_t>(j);
+        for (int64_t k = 2; k < n; ++k) {
+            corners_.push_back({0, polygon});
+            corners_.push_back({k - 1, polygon});
+            corners_.push_back({k, polygon});
+        }
+    }
+    triangleCount_ = static_cast<int64_t>(corners_.size() / 3);
+    return prepareResult_ = true;
+}
+
+bool CEl_Polygons::cornerTuple(int64_t corner, const std::vector<int32_t>*& list, int64_t& tuple) const {
+    if (corner < 0 || corner >= static_cast<int64_t>(corners_.size())) return false;
+    const Corner& c = corners_[static_cast<size_t>(corner)];
+    list = &polygonList_[static_cast<size_t>(c.polygon)];
+    tuple = c.ordinal;
+    return true;
+}

@@ -1,0 +1,125 @@
+#include "collada/text_parse.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool equalsNoCase(const char* a, const char* b) {
+    if (!a || !b) return a == b;
+    while (*a && *b) {
+        if (lower(*a) != lower(*b)) return false;
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (lower(text[i]) != lower(prefix[i])) return false;
+    }
+    return true;
+}
+
+bool equalsExact(const char* a, const char* b) {
+    if (!a || !b) return a == b;
+    return std::strcmp(a, b) == 0;
+}
+
+size_t countTokens(const char* text) {
+    size_t n = 0;
+    forEachToken(text, [&](std::string_view) { ++n; });
+    return n;
+}
+
+float leadingFloat(std::string_view token) {
+    const char* first = token.data();
+    const char* last = first + token.size();
+    bool negative = false;
+    // from_chars takes a leading minus but not a plus.
+    if (first != last && *first == '+') {
+        ++first;
+    } else if (first != last && *first == '-') {
+        negative = true;
+        ++first;
+    }
+    if (first != last && (*first == '+' || *first == '-')) return 0;
+    float value = 0;
+    auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        // Saturate like strtof: a negative exponent underflowed to zero, anything else
+        // overflowed to infinity.
+        value = std::numeric_limits<float>::infinity();
+        for (const char* p = first; p + 1 < ptr; ++p) {
+            if ((*p == 'e' || *p == 'E') && p[1] == '-') value = 0.0f;
+        }
+    } else if (ec != std::errc()) {
+        value = 0;
+    }
+    return negative ? -value : value;
+}
+
+int32_t leadingInt(std::string_view token) {
+    const char* first = token.data();
+    const char* last = first + token.size();
+    if (first != last && *first == '+') ++first;
+    int64_t value = 0;
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc::result_out_of_range) {
+        return (first != last && *first == '-') ? std::numeric_limits<int32_t>::min()
+                                                : std::numeric_limits<int32_t>::max();
+    }
+    if (ec != std::errc()) return 0;
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+bool tokenBool(std::string_view token) {
+    return !(token.size() == 5 && startsWithNoCase(token, "false"));
+}
+
+std::vector<float> parseFloatList(const char* text) {
+    std::vector<float> values;
+    forEachToken(text, [&](std::string_view token) { values.push_back(leadingFloat(token)); });
+    return values;
+}
+
+std::vector<int32_t> parseIntList(const char* text) {
+    std::vector<int32_t> values;
+    forEachToken(text, [&](std::string_view token) { values.push_back(leadingInt(token)); });
+    return values;
+}
+
+std::vector<std::string> parseNameList(const char* text) {
+    std::vector<std::string> values;
+    forEachToken(text, [&](std::string_view token) { values.emplace_back(token); });
+    return values;
+}
+
+float parseLeadingFloat(const char* text) {
+    float value = 0;
+    bool first = true;
+    forEachToken(text, [&](std::string_view token) {
+        if (first) value = leadingFloat(token);
+        first = false;
+    });
+    return value;
+}
+
+int32_t parseLeadingInt(const char* text) {
+    int32_t value = 0;
+    bool first = true;
+    forEachToken(text, [&](std::string_view token) {
+        if (first) value = leadingInt(token);
+        first = false;
+    });
+    return value;
+}
