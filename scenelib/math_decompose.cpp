@@ -78,6 +78,8 @@ int findMaxColumn(const M3& m) {
     return column;
 }
 
+double determinant(const M3& m) { return dot3(m[0], cross3(m[1], m[2])); }
+
 V3 column(const M3& m, int j) { return {m[0][j], m[1][j], m[2][j]}; }
 
 // Orthogonal factor of a rank-1 (or zero) matrix.
@@ -282,13 +284,25 @@ AffineParts decomposeAffine(const Matrix& m) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) a[i][j] = m[4 * j + i];
     Polar polar = polarDecompose(a);
+    M3 u{};
+    V3 k = spectralDecompose(polar.s, u);
     if (polar.det < 0) {
         for (auto& row : polar.q)
             for (double& v : row) v = -v;
         parts.sign = -1;
+    } else if (polar.det == 0 && determinant(polar.q) < 0) {
+        // A flat matrix: its orthogonal factor may come out as a mirror, which no quaternion
+        // represents. Mirroring along the stretch's null direction n keeps q x s unchanged
+        // (s n = 0) and makes the factor a rotation.
+        int nullAxis = 0;
+        for (int i = 1; i < 3; ++i)
+            if (std::fabs(k[i]) < std::fabs(k[nullAxis])) nullAxis = i;
+        const V3 n = column(u, nullAxis);
+        for (auto& row : polar.q) {
+            const double along = dot3(row, n);
+            for (int j = 0; j < 3; ++j) row[j] -= 2 * along * n[j];
+        }
     }
-    M3 u{};
-    V3 k = spectralDecompose(polar.s, u);
     snuggle(u, k);
     parts.rotation = conjugate(quaternionFromRotation(polar.q));
     parts.stretchRotation = conjugate(quaternionFromRotation(u));
