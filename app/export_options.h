@@ -7,6 +7,10 @@
 
 enum OutputKind : int32_t { OutputZum = 0, OutputHeader = 1, OutputSource = 2 };
 
+// The log line (one %s: the file) for a load that left post-export settings out.
+inline constexpr const char* kPostExportWithheldFormat =
+    "Post-export settings in %s were not loaded: they are taken only from plain option files.";
+
 // What a load did beyond its result.
 struct OptionsLoadDetail {
     // The file (.zum, .h or .cpp) carried post-export settings that were not taken: those

@@ -193,11 +193,16 @@ TEST_F(CommandLineFiles, OnlyTheFirstLoadCountsAndTheLastSaveWins) {
     const std::string c = (dir_ / "c.txt").string();
     const std::string load1 = "-loadoptions=" + a_, load2 = "-LoadOptions=" + other;
     const std::string save1 = "-SaveOptions=" + b_, save2 = "-SAVEOPTIONS=" + c;
-    const Parsed parsed = Parse({"-LoadOptions", load1.c_str(), load2.c_str(), save1.c_str(), save2.c_str()});
+    Parsed parsed = Parse({load1.c_str(), "-LoadOptions", load2.c_str(), save1.c_str(), save2.c_str()});
     EXPECT_EQ(parsed.options.dwBoneLimit, 12);
     EXPECT_EQ(parsed.report.loadOptionsPath, a_);
     EXPECT_FALSE(fs::exists(b_));
     EXPECT_TRUE(fs::exists(c));
+
+    // The first pair decides even without a value: then nothing is loaded.
+    parsed = Parse({"-LoadOptions", load1.c_str()});
+    EXPECT_EQ(parsed.options.dwBoneLimit, 9);
+    EXPECT_FALSE(parsed.report.loadOptionsPath.has_value());
 }
 
 TEST_F(CommandLineFiles, FailedLoadIsReportedAndChangesNothing) {
