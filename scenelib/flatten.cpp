@@ -33,9 +33,9 @@ void transformVertexElement(const ZumMesh& sourceMesh, const VertexStream& sourc
     }
     ElementValues out{};
     std::copy(r.begin(), r.end(), out.begin());
-    VertexStream shape = target;  // the target's type with the source's component count
-    shape.components = source.components;
-    writeElement(targetMesh, shape, vertex, out);
+    // Flattening gives every target stream the source's component count, so the target's own
+    // element layout is the one to encode into.
+    writeElement(targetMesh, target, vertex, out);
 }
 
 namespace {

@@ -18,10 +18,11 @@ namespace zum {
 // interleaved; `target` is then left destroyed. Only the source's runtime cache is written.
 int flattenScene(ZumScene& source, ZumScene& target);
 
-// Transforms element `vertex` of stream `source` into element `vertex` of `target` (target's
-// type, source's component count): with boneCount > 0 the weighted sum over the first
-// boneCount entries of v x matrices[boneIndex] (indices truncated; one outside `matrices` adds
-// nothing), otherwise v x matrices[0]; optionally scaled to unit length.
+// Transforms element `vertex` of stream `source` into element `vertex` of `target`, encoded in
+// the target's type (target holds as many components as source): with boneCount > 0 the
+// weighted sum over the first boneCount entries of v x matrices[boneIndex] (indices truncated;
+// one outside `matrices` adds nothing), otherwise v x matrices[0]; optionally scaled to unit
+// length (a zero vector stays zero).
 void transformVertexElement(const ZumMesh& sourceMesh, const VertexStream& source, ZumMesh& targetMesh,
                             const VertexStream& target, uint32_t vertex, std::span<const Matrix> matrices,
                             const ElementValues& boneIndices, const ElementValues& boneWeights, uint32_t boneCount,
