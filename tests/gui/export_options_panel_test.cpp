@@ -1,0 +1,418 @@
+#include "gui/export_options_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/vector_format_row.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One application per test program; HOME points at a private folder so FOX's own registry
+// files never touch the user's.
+FXApp* TestApp()
+{
+    static FXApp* app = [] {
+        static std::string home = (fs::temp_directory_path() / "mw_gui_options_home_XXXXXX").string();
+        if (!mkdtemp(home.data())) return static_cast<FXApp*>(nullptr);
+        setenv("HOME", home.c_str(), 1);
+        auto* created = new FXApp("Meshwright", "Tessaline");
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        created->init(argc, argv);
+        created->create();
+        return created;
+    }();
+    return app;
+}
+
+class OptionsPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        app = TestApp();
+        ASSERT_NE(app, nullptr);
+    }
+    void TearDown() override
+    {
+        delete window;  // destroys the widgets; the panel holds only pointers to them
+        panel.reset();
+    }
+
+    // Builds the page as the main window does, over `settings` (may be null).
+    void Build(FXRegistry* settings)
+    {
+        window = new FXMainWindow(app, "options", nullptr, nullptr, DECOR_ALL, 0, 0, 557, 761);
+        auto* page = new FXPacker(window, LAYOUT_FILL);
+        panel = std::make_unique<CExportOptions>(page, &record, settings);
+        panel->notice = [this](const FXString& text) { notices.push_back(text.text()); };
+        window->create();
+    }
+
+    void Click(int controlRow)
+    {
+        FXCheckButton* check = panel->Check(controlRow);
+        ASSERT_NE(check, nullptr) << controlRow;
+        check->setCheck(!check->getCheck(), TRUE);  // notifies the panel as a user click does
+    }
+    void UpdatePass()
+    {
+        panel->Check(28)->handle(app, FXSEL(SEL_UPDATE, 0), nullptr);  // the align check asks its target
+    }
+    void Commit(FXTextField* field, const char* text)
+    {
+        field->setText(text);
+        panel->handle(field, FXSEL(SEL_COMMAND, CExportOptions::ID_VALUEFIELD), (void*)field->getText().text());
+    }
+    void SelectType(int vectorRow, FXint value)
+    {
+        panel->Vector(vectorRow)->TypeList()->setCurrentItem(value - 1, TRUE);
+    }
+
+    FXApp* app = nullptr;
+    FXMainWindow* window = nullptr;
+    ExportOptionsRecord record;
+    std::unique_ptr<CExportOptions> panel;
+    std::vector<std::string> notices;
+};
+
+// Every descendant of `root`, depth first, except the vector grid's scroll window and what it
+// holds: the grid rows keep states of their own.
+void CollectWidgets(FXWindow* root, std::vector<FXWindow*>& out)
+{
+    for (FXWindow* child = root->getFirst(); child; child = child->getNext()) {
+        if (child->isMemberOf(FXMETACLASS(FXScrollWindow))) continue;
+        out.push_back(child);
+        CollectWidgets(child, out);
+    }
+}
+
+TEST_F(OptionsPanel, StartsFromTheRecordWithoutSettings)
+{
+    Build(nullptr);
+    EXPECT_TRUE(panel->Check(0)->getCheck());
+    EXPECT_FALSE(panel->Check(13)->getCheck());
+    EXPECT_EQ(panel->CoordinateSystemList()->getItemText(panel->CoordinateSystemList()->getCurrentItem()), "OpenGL");
+    EXPECT_EQ(panel->ExportSpaceList()->getItemText(panel->ExportSpaceList()->getCurrentItem()), "Model space");
+    EXPECT_EQ(panel->StaticFrameField()->getText(), "0");
+    EXPECT_EQ(panel->VertexSplitField()->getText(), "0.000");
+    EXPECT_EQ(panel->BoneLimitField()->getText(), "9");
+    EXPECT_EQ(panel->Check(28)->getText(), "Align vertex data (to 32 bit)");
+    EXPECT_EQ(panel->Check(28)->getTipText(),
+              "Pad the vertex data to the shown alignment (calculated based on the largest vector type)");
+    EXPECT_EQ(panel->Vector(CExportOptions::RowColour)->TypeList()->getItemText(
+                  panel->Vector(CExportOptions::RowColour)->TypeList()->getCurrentItem()),
+              "ARGB");
+    EXPECT_EQ(panel->Vector(CExportOptions::RowUVW0 + 7)->Label(), "UVW7");
+    EXPECT_EQ(panel->Vector(CExportOptions::RowPosition)->AxisCheck(3), nullptr);
+    EXPECT_NE(panel->Vector(CExportOptions::RowColour)->AxisCheck(3), nullptr);
+    EXPECT_EQ(record.uiPadDataTo, 4u);
+    // Bone and tangent rows follow their switches; the skin field with them.
+    EXPECT_FALSE(panel->Vector(CExportOptions::RowBoneIndices)->IsEnabled());
+    EXPECT_TRUE(panel->Vector(CExportOptions::RowNormal)->IsEnabled());
+    EXPECT_FALSE(panel->BoneLimitField()->isEnabled());
+}
+
+TEST_F(OptionsPanel, StoredStateWinsAndIsWrittenIntoTheRecord)
+{
+    FXRegistry settings;
+    settings.writeIntEntry("Program", "Normals", 0);
+    settings.writeIntEntry("Program", "Export skin modifiers", 1);
+    settings.writeIntEntry("Program", "Coordinate System", 1);
+    settings.writeIntEntry("Program", "Triangle Sort", 7);      // out of range: the record decides
+    settings.writeIntEntry("Program", "Primitive Type", -2);    // likewise, never an index below 0
+    settings.writeIntEntry("Program", "BoneLimit", 20);
+    settings.writeIntEntry("Program", "Static frame", 12);
+    settings.writeRealEntry("Program", "Vertex-splitting", 0.5);
+    settings.writeIntEntry("Program", "Position-type", 12);
+    settings.writeIntEntry("Program", "Position-enable", 0x83);
+    settings.writeIntEntry("Program", "Normal-type", 99);       // no such type: float
+    settings.writeIntEntry("Program", "Colour-type", -4);       // likewise
+    settings.writeStringEntry("Program", "LoadOptionsDir", "/opts/in");
+    record.eTriSort = 3;
+    record.sVcOptNor.eType = 11;
+    Build(&settings);
+
+    EXPECT_FALSE(record.exportNormals);
+    EXPECT_TRUE(record.exportSkin);
+    EXPECT_EQ(record.cS, 1);
+    EXPECT_EQ(record.eTriSort, 3);
+    EXPECT_EQ(panel->TriangleOrderList()->getCurrentItem(), 3);
+    EXPECT_EQ(record.ePrimType, 0);
+    EXPECT_EQ(record.dwBoneLimit, 20);
+    EXPECT_EQ(record.staticFrame, 12);
+    EXPECT_FLOAT_EQ(record.fTangentSpaceVtxSplit, 0.5f);
+    EXPECT_EQ(panel->VertexSplitField()->getText(), "0.500");
+    EXPECT_EQ(record.sVcOptPos.eType, 12);
+    EXPECT_EQ(record.sVcOptPos.nEnable, 0x83);
+    EXPECT_FALSE(panel->Vector(CExportOptions::RowPosition)->AxisCheck(2)->getCheck());
+    EXPECT_EQ(record.sVcOptNor.eType, 1);
+    EXPECT_EQ(record.sVcOptCol.eType, 1);
+    EXPECT_EQ(panel->LoadOptionsDir(), "/opts/in");
+    EXPECT_TRUE(panel->BoneLimitField()->isEnabled());
+    EXPECT_TRUE(panel->Vector(CExportOptions::RowBoneWeights)->IsEnabled());
+}
+
+TEST_F(OptionsPanel, GeometryOffDisablesTheGroupExceptFlipV)
+{
+    Build(nullptr);
+    SelectType(CExportOptions::RowPosition, 11);  // not float: the unpack check would be enabled
+    Click(0);
+    UpdatePass();
+    ASSERT_FALSE(record.exportGeom);
+
+    std::vector<FXWindow*> widgets;
+    CollectWidgets(panel->GeometryGroup(), widgets);
+    for (FXWindow* widget : widgets) {
+        if (widget == panel->Check(18)) continue;
+        EXPECT_FALSE(widget->isEnabled()) << widget->getClassName();
+    }
+    for (int row = 0; row < CExportOptions::RowCount; ++row) EXPECT_FALSE(panel->Vector(row)->IsEnabled()) << row;
+    EXPECT_TRUE(panel->Check(18)->isEnabled());
+    Click(10);  // mapping channels off
+    EXPECT_FALSE(panel->Check(18)->isEnabled());
+
+    Click(10);
+    Click(0);
+    UpdatePass();
+    EXPECT_TRUE(panel->Check(30)->isEnabled());
+    EXPECT_TRUE(panel->Vector(CExportOptions::RowPosition)->IsEnabled());
+    EXPECT_TRUE(panel->Vector(CExportOptions::RowUVW0)->TypeList()->isEnabled());
+}
+
+TEST_F(OptionsPanel, ExportAnimationForcesModelSpace)
+{
+    Build(nullptr);
+    panel->ExportSpaceList()->setCurrentItem(1, TRUE);  // "World space"
+    EXPECT_FALSE(record.exportObjectSpace);
+    EXPECT_TRUE(panel->StaticFrameField()->isEnabled());
+    UpdatePass();
+    EXPECT_FALSE(panel->Check(6)->isEnabled());
+
+    Click(5);
+    EXPECT_FALSE(panel->StaticFrameField()->isEnabled());
+    UpdatePass();
+    EXPECT_TRUE(record.exportObjectSpace);
+    EXPECT_FALSE(panel->ExportSpaceList()->isEnabled());
+    EXPECT_TRUE(panel->Check(6)->isEnabled());
+    EXPECT_EQ(panel->ExportSpaceList()->getCurrentItem(), 0);
+}
+
+struct AlignmentCase {
+    FXint position;
+    FXint others;  // every other enabled row
+    FXint uvw0;
+    bool mapping;
+    bool interleaved;
+    const char* text;
+    uint32_t padTo;
+    bool checkEnabled;
+};
+
+TEST_F(OptionsPanel, AlignmentFollowsTheWidestEnabledVector)
+{
+    const AlignmentCase cases[] = {
+        {11, 13, 13, true, true, "Align vertex data (to 16 bit)", 2, true},
+        {13, 14, 10, true, true, "Align vertex data (to 8 bit)", 1, false},
+        {13, 13, 1, true, true, "Align vertex data (to 32 bit)", 4, true},
+        {13, 13, 1, false, true, "Align vertex data (to 8 bit)", 1, false},  // UVW rows count only with mapping
+        {11, 1, 13, true, true, "Align vertex data (to 32 bit)", 4, true},
+        {11, 13, 13, true, false, "Align vertex data (to 16 bit)", 2, false},
+    };
+    for (const AlignmentCase& c : cases) {
+        record = ExportOptionsRecord();
+        record.exportMappingChannel = c.mapping;
+        record.bInterleaved = c.interleaved;
+        record.sVcOptPos.eType = c.position;
+        record.sVcOptNor.eType = c.others;
+        for (auto& uvw : record.psVcOptUVW) uvw.eType = c.others;
+        record.psVcOptUVW[0].eType = c.uvw0;
+        Build(nullptr);
+        UpdatePass();
+        EXPECT_EQ(panel->Check(28)->getText(), c.text) << c.position << "/" << c.others << "/" << c.uvw0;
+        EXPECT_EQ(record.uiPadDataTo, c.padTo);
+        EXPECT_EQ(panel->Check(28)->isEnabled(), c.checkEnabled) << c.text;
+        TearDown();
+        window = nullptr;
+    }
+}
+
+TEST_F(OptionsPanel, TypeChangeReachesAlignmentOnTheNextPass)
+{
+    for (auto& uvw : record.psVcOptUVW) uvw.eType = 13;
+    record.sVcOptNor.eType = 13;
+    record.sVcOptPos.eType = 13;
+    Build(nullptr);
+    UpdatePass();
+    EXPECT_EQ(record.uiPadDataTo, 1u);
+    SelectType(CExportOptions::RowPosition, 11);
+    EXPECT_EQ(record.sVcOptPos.eType, 11);
+    UpdatePass();
+    EXPECT_EQ(record.uiPadDataTo, 2u);
+    EXPECT_EQ(panel->Check(28)->getText(), "Align vertex data (to 16 bit)");
+}
+
+TEST_F(OptionsPanel, NumberFieldsKeepValidValuesOnly)
+{
+    Build(nullptr);
+    Commit(panel->VertexSplitField(), "1.5");
+    EXPECT_FLOAT_EQ(record.fTangentSpaceVtxSplit, 0.0f);
+    EXPECT_EQ(panel->VertexSplitField()->getText(), "0.000");
+    Commit(panel->VertexSplitField(), "-0.25");
+    EXPECT_FLOAT_EQ(record.fTangentSpaceVtxSplit, -0.25f);
+    EXPECT_EQ(panel->VertexSplitField()->getText(), "-0.250");
+
+    Commit(panel->BoneLimitField(), "-3");
+    EXPECT_EQ(record.dwBoneLimit, 9);
+    EXPECT_EQ(panel->BoneLimitField()->getText(), "9");
+    Commit(panel->BoneLimitField(), "24");
+    EXPECT_EQ(record.dwBoneLimit, 24);
+    Commit(panel->BoneLimitField(), "99999999999999");
+    EXPECT_EQ(record.dwBoneLimit, 2147483647);
+
+    Commit(panel->StaticFrameField(), "7");
+    Commit(panel->StaticFrameField(), "-1");
+    EXPECT_EQ(record.staticFrame, 7);
+    EXPECT_EQ(panel->StaticFrameField()->getText(), "7");
+}
+
+TEST_F(OptionsPanel, AxisChecksFlipOneBitEach)
+{
+    Build(nullptr);
+    CVectorFormat* position = panel->Vector(CExportOptions::RowPosition);
+    position->AxisCheck(1)->setCheck(FALSE, TRUE);
+    EXPECT_EQ(record.sVcOptPos.nEnable, 0x85);
+    CVectorFormat* colour = panel->Vector(CExportOptions::RowColour);
+    colour->AxisCheck(3)->setCheck(FALSE, TRUE);
+    EXPECT_EQ(record.sVcOptCol.nEnable, 0x07);
+}
+
+TEST_F(OptionsPanel, SettingsRoundTrip)
+{
+    FXRegistry settings;
+    Build(&settings);
+    Click(13);
+    Click(8);
+    panel->CoordinateSystemList()->setCurrentItem(1, TRUE);
+    panel->TriangleOrderList()->setCurrentItem(2, TRUE);
+    SelectType(CExportOptions::RowUVW0 + 3, 9);
+    Commit(panel->VertexSplitField(), "0.75");
+    Commit(panel->BoneLimitField(), "15");
+    panel->SaveSettings(&settings);
+
+    EXPECT_EQ(settings.readIntEntry("Program", "Export skin modifiers", -1), 1);
+    EXPECT_EQ(settings.readIntEntry("Program", "Normals", -1), 0);
+    EXPECT_EQ(settings.readIntEntry("Program", "Coordinate System", -1), 1);
+    EXPECT_EQ(settings.readIntEntry("Program", "Triangle Sort", -1), 2);
+    EXPECT_EQ(settings.readIntEntry("Program", "UVW3-type", -1), 9);
+    EXPECT_EQ(settings.readIntEntry("Program", "UVW3-enable", -1), 0x83);
+    EXPECT_EQ(settings.readIntEntry("Program", "BoneLimit", -1), 15);
+    EXPECT_EQ(settings.readIntEntry("Program", "Export splines", -1), 0);
+    EXPECT_DOUBLE_EQ(settings.readRealEntry("Program", "Vertex-splitting", -9), 0.75);
+    EXPECT_TRUE(settings.existingEntry("Program", "SaveOptionsDir"));
+
+    const ExportOptionsRecord saved = record;
+    delete window;
+    window = nullptr;
+    panel.reset();
+    record = ExportOptionsRecord();
+    Build(&settings);
+    std::string expected, actual;
+    saved.FormatOptionsText(expected);
+    record.FormatOptionsText(actual);
+    EXPECT_EQ(actual, expected);
+}
+
+TEST_F(OptionsPanel, RefreshShowsOptionsSetAfterConstruction)
+{
+    FXRegistry settings;
+    settings.writeIntEntry("Program", "Export skin modifiers", 0);
+    Build(&settings);
+    // The command line is applied after the window is built; showing the window refreshes.
+    record.exportSkin = true;
+    record.ePrimType = 1;
+    record.bTangentSpace = true;
+    panel->Refresh();
+    EXPECT_TRUE(panel->Check(13)->getCheck());
+    EXPECT_TRUE(panel->BoneLimitField()->isEnabled());
+    EXPECT_TRUE(panel->VertexSplitField()->isEnabled());
+    EXPECT_TRUE(panel->Vector(CExportOptions::RowTangent)->IsEnabled());
+    EXPECT_EQ(panel->PrimitiveTypeList()->getCurrentItem(), 1);
+}
+
+class OptionFiles : public OptionsPanel {
+protected:
+    void SetUp() override
+    {
+        OptionsPanel::SetUp();
+        dir = fs::temp_directory_path() / ("mw_options_files_" + std::to_string(getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        OptionsPanel::TearDown();
+        fs::remove_all(dir);
+    }
+    FXString Write(const char* name, const std::string& text)
+    {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string().c_str();
+    }
+    fs::path dir;
+};
+
+TEST_F(OptionFiles, PostExportKeysComeOnlyFromPlainOptionFiles)
+{
+    Build(nullptr);
+    const std::string keys = "sClPostTarget=/bin/echo\nsClPostArgs=hello\nsClPostCWD=/tmp\nexportSkin=1\n";
+
+    ASSERT_TRUE(panel->LoadOptionsFrom(Write("plain.txt", keys)));
+    EXPECT_EQ(record.sClPostTarget, "/bin/echo");
+    EXPECT_TRUE(panel->Check(13)->getCheck());
+    EXPECT_TRUE(notices.empty());
+
+    record = ExportOptionsRecord();
+    panel->Refresh();
+    bool loadedHook = false;
+    panel->optionsLoaded = [&] { loadedHook = true; };
+    ASSERT_TRUE(panel->LoadOptionsFrom(Write("scene.h", "x\n\tExpOpt{\n" + keys + "\t}ExpOpt\n")));
+    EXPECT_TRUE(loadedHook);
+    EXPECT_EQ(record.sClPostTarget, "");
+    EXPECT_EQ(record.sClPostArgs, "");
+    EXPECT_TRUE(record.exportSkin);
+    EXPECT_TRUE(panel->Check(13)->getCheck());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("not loaded"), std::string::npos);
+}
+
+TEST_F(OptionFiles, FailedLoadChangesNothingAndSaveWritesTheRecord)
+{
+    Build(nullptr);
+    const ExportOptionsRecord before = record;
+    EXPECT_FALSE(panel->LoadOptionsFrom((dir / "missing.txt").string().c_str()));
+    EXPECT_FALSE(panel->LoadOptionsFrom(Write("open.h", "\tExpOpt{\nexportSkin=1\n")));
+    std::string a, b;
+    before.FormatOptionsText(a);
+    record.FormatOptionsText(b);
+    EXPECT_EQ(a, b);
+
+    Click(13);
+    ASSERT_TRUE(panel->SaveOptionsTo((dir / "saved.txt").string().c_str()));
+    std::ifstream in(dir / "saved.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("exportSkin=1\n"), std::string::npos);
+
+    EXPECT_FALSE(panel->SaveOptionsTo((dir / "no-such-dir" / "x.txt").string().c_str()));
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+}  // namespace
