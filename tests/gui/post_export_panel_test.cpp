@@ -1,0 +1,142 @@
+#include "gui/post_export_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FXApp* TestApp()
+{
+    static FXApp* app = [] {
+        static std::string home = (fs::temp_directory_path() / "mw_gui_post_home_XXXXXX").string();
+        if (!mkdtemp(home.data())) return static_cast<FXApp*>(nullptr);
+        setenv("HOME", home.c_str(), 1);
+        auto* created = new FXApp("Meshwright", "Tessaline");
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        created->init(argc, argv);
+        created->create();
+        return created;
+    }();
+    return app;
+}
+
+class PostExportPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        app = TestApp();
+        ASSERT_NE(app, nullptr);
+    }
+    void TearDown() override
+    {
+        delete window;
+        window = nullptr;
+        panel.reset();
+    }
+    void Build(FXRegistry* settings)
+    {
+        TearDown();
+        window = new FXMainWindow(app, "post-export", nullptr, nullptr, DECOR_ALL, 0, 0, 557, 761);
+        auto* page = new FXVerticalFrame(window, LAYOUT_FILL);
+        panel = std::make_unique<CPostExportOptions>(page, &record, settings);
+        window->create();
+    }
+    void Commit(FXTextField* field, const char* text)
+    {
+        field->setText(text);
+        panel->handle(field, FXSEL(SEL_COMMAND, CPostExportOptions::ID_FIELD), (void*)field->getText().text());
+    }
+
+    FXApp* app = nullptr;
+    FXMainWindow* window = nullptr;
+    ExportOptionsRecord record;
+    std::unique_ptr<CPostExportOptions> panel;
+};
+
+TEST_F(PostExportPanel, ViewerCheckDefaultsFromTheStoredPath)
+{
+    FXRegistry settings;
+    Build(&settings);
+    EXPECT_FALSE(panel->OpenViewerCheck()->getCheck());
+    EXPECT_EQ(panel->ViewerPathField()->getText(), "");
+
+    settings.writeStringEntry("Program", "Path to Glimmer", "/opt/glimmer viewer/glimmer");
+    Build(&settings);
+    EXPECT_TRUE(panel->OpenViewerCheck()->getCheck());
+    EXPECT_EQ(panel->ViewerPathField()->getText(), "/opt/glimmer viewer/glimmer");
+    // Shown, but not in the record until the user toggles or commits.
+    EXPECT_FALSE(record.bOpenInViewer);
+    EXPECT_EQ(record.sViewerPath, "");
+
+    settings.writeIntEntry("Program", "Open in Glimmer", 0);
+    Build(&settings);
+    EXPECT_FALSE(panel->OpenViewerCheck()->getCheck());
+
+    panel->OpenViewerCheck()->setCheck(TRUE, TRUE);
+    EXPECT_TRUE(record.bOpenInViewer);
+    panel->OpenViewerCheck()->setCheck(FALSE, TRUE);
+    EXPECT_FALSE(record.bOpenInViewer);
+}
+
+TEST_F(PostExportPanel, CommittedFieldsReachTheRecord)
+{
+    Build(nullptr);
+    Commit(panel->CommandField(), "/usr/bin/post tool");
+    Commit(panel->ArgumentsField(), "\"a b\" --x=1");
+    Commit(panel->WorkingDirectoryField(), "/tmp/out dir");
+    Commit(panel->ViewerPathField(), "/opt/viewer");
+    EXPECT_EQ(record.sClPostTarget, "/usr/bin/post tool");
+    EXPECT_EQ(record.sClPostArgs, "\"a b\" --x=1");
+    EXPECT_EQ(record.sClPostCWD, "/tmp/out dir");
+    EXPECT_EQ(record.sViewerPath, "/opt/viewer");
+    // A sender that is no field of the panel changes nothing.
+    panel->handle(panel->OpenViewerCheck(), FXSEL(SEL_COMMAND, CPostExportOptions::ID_FIELD), nullptr);
+    EXPECT_EQ(record.sClPostTarget, "/usr/bin/post tool");
+}
+
+TEST_F(PostExportPanel, StoredCommandWinsAndSavingStoresTheRecordNotTheTypedText)
+{
+    FXRegistry settings;
+    settings.writeStringEntry("Program", "Command", "/stored/cmd");
+    record.sClPostTarget = "/record/cmd";
+    record.sClPostArgs = "from record";
+    Build(&settings);
+    EXPECT_EQ(record.sClPostTarget, "/stored/cmd");
+    EXPECT_EQ(panel->CommandField()->getText(), "/stored/cmd");
+    EXPECT_EQ(record.sClPostArgs, "from record");
+    EXPECT_EQ(panel->ArgumentsField()->getText(), "from record");
+
+    panel->CommandField()->setText("/typed/but/not/committed");
+    panel->ViewerPathField()->setText("/typed/viewer");
+    EXPECT_EQ(record.sClPostTarget, "/stored/cmd");
+    panel->SaveSettings(&settings);
+    EXPECT_STREQ(settings.readStringEntry("Program", "Command", ""), "/stored/cmd");
+    EXPECT_STREQ(settings.readStringEntry("Program", "Command arguments", ""), "from record");
+    EXPECT_STREQ(settings.readStringEntry("Program", "Path to Glimmer", ""), "/typed/viewer");
+    EXPECT_EQ(settings.readIntEntry("Program", "Open in Glimmer", -1), 0);
+}
+
+TEST_F(PostExportPanel, WithoutSettingsFieldsShowTheRecord)
+{
+    record.sClPostTarget = "cmd";
+    record.sClPostCWD = "/work";
+    Build(nullptr);
+    EXPECT_EQ(panel->CommandField()->getText(), "cmd");
+    EXPECT_EQ(panel->WorkingDirectoryField()->getText(), "/work");
+    EXPECT_FALSE(panel->OpenViewerCheck()->getCheck());
+    // Options loaded elsewhere show after a refresh.
+    record.sClPostArgs = "--new";
+    panel->Refresh();
+    EXPECT_EQ(panel->ArgumentsField()->getText(), "--new");
+}
+
+}  // namespace
