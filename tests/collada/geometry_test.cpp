@@ -1,0 +1,250 @@
+// Geometry: triangulation of the three group kinds, input slotting, index checks against
+// hostile index lists, and mesh extraction into node records.
+#include <gtest/gtest.h>
+
+#include "app/converter_context.h"
+#include "app/log.h"
+#include "collada/collada_loader.h"
+#include "collada/geometry.h"
+#include "collada/mesh_extraction.h"
+#include "support/collada_test_support.h"
+
+namespace {
+
+// A geometry whose position i is (i, 0, 0), so a corner's x names the index it used.
+std::unique_ptr<CEl_Collada> geometryDocument(const std::string& groups, int positions = 8) {
+    std::string values;
+    for (int i = 0; i < positions; ++i) values += std::to_string(i) + " 0 0 ";
+    return parseText(colladaDocument(
+        "<library_geometries><geometry id=\"g\" name=\"G\"><mesh>"
+        "<source id=\"pos\"><float_array id=\"pos-a\">" + values + "</float_array>"
+        "<technique_common><accessor source=\"#pos-a\" count=\"" + std::to_string(positions) + "\" stride=\"3\">"
+        "<param name=\"X\"/><param name=\"Y\"/><param name=\"Z\"/></accessor></technique_common></source>"
+        "<source id=\"uv\"><float_array id=\"uv-a\">0.5 0.25</float_array>"
+        "<technique_common><accessor source=\"#uv-a\" count=\"1\" stride=\"2\">"
+        "<param name=\"S\"/><param name=\"T\"/></accessor></technique_common></source>"
+        "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>" +
+        groups + "</mesh></geometry></library_geometries>"));
+}
+
+// The position index of every corner that can be fetched, in corner order.
+std::vector<int> cornerPositions(CEl_Primitive& group) {
+    std::vector<int> out;
+    PrimitiveVertex corner;
+    for (int64_t c = 0; group.fetchCorner(c, corner); ++c) out.push_back(static_cast<int>(corner.position[0]));
+    return out;
+}
+
+CEl_Primitive& onlyGroup(CEl_Collada& document) {
+    auto* geometry = elementById<CEl_Geometry>(document, "g");
+    EXPECT_NE(geometry, nullptr);
+    EXPECT_EQ(geometry->primitiveCount(), 1);
+    return *geometry->primitives().at(0);
+}
+
+TEST(ColladaGeometry, Triangulation) {
+    struct Case {
+        const char* name;
+        std::string group;
+        std::vector<int> corners;
+    } cases[] = {
+        {"triangles", R"(<triangles count="2"><input semantic="VERTEX" source="#v" offset="0"/>
+            <p>0 1 2 2 1 3</p></triangles>)",
+         {0, 1, 2, 2, 1, 3}},
+        {"quad and pentagon", R"(<polylist count="2"><input semantic="VERTEX" source="#v" offset="0"/>
+            <vcount>4 5</vcount><p>0 1 2 3  3 4 5 6 7</p></polylist>)",
+         {0, 1, 2, 0, 2, 3, 3, 4, 5, 3, 5, 6, 3, 6, 7}},
+        {"polygons index their own p", R"(<polygons count="2"><input semantic="VERTEX" source="#v" offset="0"/>
+            <p>4 5 6 7</p><p>1 2 3</p></polygons>)",
+         {4, 5, 6, 4, 6, 7, 1, 2, 3}},
+        // Shared offsets: one index per corner serves every input.
+        {"shared offset", R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/>
+            <input semantic="TEXCOORD" source="#uv" offset="0"/><p>0 0 0</p></triangles>)",
+         {0, 0, 0}},
+        // A VERTEX input at offset 1 reads positions from the second index of each tuple.
+        {"vertex at offset 1", R"(<triangles count="1"><input semantic="TEXCOORD" source="#uv" offset="0"/>
+            <input semantic="VERTEX" source="#v" offset="1"/><p>0 5 0 6 0 7</p></triangles>)",
+         {5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        auto document = geometryDocument(c.group);
+        ASSERT_NE(document, nullptr) << c.name;
+        EXPECT_EQ(cornerPositions(onlyGroup(*document)), c.corners) << c.name;
+    }
+}
+
+TEST(ColladaGeometry, HostileIndexDataStaysInsideTheLists) {
+    struct Case {
+        const char* name;
+        std::string group;
+        std::vector<int> corners;
+    } cases[] = {
+        // vcount promises more corners than p holds: the fans stop where p ends.
+        {"vcount beyond p", R"(<polylist count="2"><input semantic="VERTEX" source="#v" offset="0"/>
+            <vcount>3 4</vcount><p>0 1 2 3 4</p></polylist>)",
+         {0, 1, 2}},
+        {"vcount huge", R"(<polylist count="1"><input semantic="VERTEX" source="#v" offset="0"/>
+            <vcount>2000000000</vcount><p>0 1 2</p></polylist>)",
+         {}},
+        // Polygons below three corners make no triangle but keep their corners.
+        {"vcount below 3", R"(<polylist count="3"><input semantic="VERTEX" source="#v" offset="0"/>
+            <vcount>2 -1 3</vcount><p>0 1 2 3 4</p></polylist>)",
+         {}},
+        {"vcount 1 then 3", R"(<polylist count="2"><input semantic="VERTEX" source="#v" offset="0"/>
+            <vcount>1 3</vcount><p>7 1 2 3</p></polylist>)",
+         {1, 2, 3}},
+        {"vcount short", R"(<polylist count="2"><input semantic="VERTEX" source="#v" offset="0"/>
+            <vcount>3</vcount><p>0 1 2 3 4 5</p></polylist>)",
+         {0, 1, 2}},
+        // count promises more triangles than p holds.
+        {"triangle count beyond p", R"(<triangles count="1000000000"><input semantic="VERTEX" source="#v" offset="0"/>
+            <p>0 1 2 3 4</p></triangles>)",
+         {0, 1, 2}},
+        // An index outside the position source fails its corner; extraction ends there.
+        {"index beyond source", R"(<triangles count="3"><input semantic="VERTEX" source="#v" offset="0"/>
+            <p>0 1 2 3 4 99 5 6 7</p></triangles>)",
+         {0, 1, 2, 3, 4}},
+        {"negative index", R"(<triangles count="2"><input semantic="VERTEX" source="#v" offset="0"/>
+            <p>0 1 2 -1 4 5</p></triangles>)",
+         {0, 1, 2}},
+        {"offset beyond tuple", R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="7"/>
+            <p>0 1 2</p></triangles>)",
+         {}},
+        {"no inputs", R"(<polygons count="1"><p>0 1 2</p></polygons>)", {}},
+        {"no p", R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/></triangles>)", {}},
+        {"unresolved vertices", R"(<triangles count="1"><input semantic="VERTEX" source="#nothing" offset="0"/>
+            <p>0 1 2</p></triangles>)",
+         {}},
+    };
+    for (const Case& c : cases) {
+        auto document = geometryDocument(c.group);
+        ASSERT_NE(document, nullptr) << c.name;
+        CEl_Primitive& group = onlyGroup(*document);
+        EXPECT_EQ(cornerPositions(group), c.corners) << c.name;
+        EXPECT_EQ(group.positionIndex(3 * group.triangleCount()), -1) << c.name;
+    }
+}
+
+TEST(ColladaGeometry, AtMostEightTexCoordSetsWithOneWarning) {
+    std::string inputs;
+    for (int i = 0; i < 10; ++i) inputs += "<input semantic=\"TEXCOORD\" source=\"#uv\" offset=\"1\" set=\"" + std::to_string(i) + "\"/>";
+    const std::string group = "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>" + inputs +
+                              "<p>0 0 1 0 2 0</p></triangles>";
+    auto first = geometryDocument(group);
+    auto second = geometryDocument(group);
+    ASSERT_NE(first, nullptr);
+    ClearWarnOnce();
+    LogCapture log;
+    PrimitiveVertex corner;
+    ASSERT_TRUE(onlyGroup(*first).fetchCorner(0, corner));
+    ASSERT_TRUE(onlyGroup(*second).fetchCorner(0, corner));
+    EXPECT_EQ(onlyGroup(*first).texCoordSlotCount(), 8);
+    EXPECT_EQ(corner.texCoordSets, 8);
+    EXPECT_EQ(corner.texCoords[7], (std::array<float, 3>{0.5f, 0.25f, 0}));
+    EXPECT_EQ(log.text(), "WARNING: Ignoring some UV coordinates as ZUM only supports up to (8) sets per mesh.\n");
+}
+
+struct Extraction {
+    std::unique_ptr<CEl_Collada> document;
+    std::vector<CNodeDescription> records;
+    std::vector<int32_t> nodeRecordIndices;
+    ExportOptionsRecord options;
+};
+
+// Extracts the geometry instanced by node `nodeId` into a fresh record named after the node,
+// giving each material its position in the library as index.
+void extractNode(Extraction& e, const char* nodeId) {
+    auto* node = elementById<CEl_Node>(*e.document, nodeId);
+    ASSERT_NE(node, nullptr);
+    auto* instance = static_cast<CEl_Instance_Geometry*>(node->instance());
+    ASSERT_NE(instance, nullptr);
+    auto* geometry = static_cast<CEl_Geometry*>(instance->target());
+    ASSERT_NE(geometry, nullptr);
+    int32_t index = 0;
+    for (CEl_Base* material : e.document->registry().list(TypeMaterial)) {
+        static_cast<CEl_MaterialBase*>(material)->setIndex(index++);
+    }
+    CNodeDescription record;
+    record.index = 0;
+    record.name = node->getName();
+    e.records.push_back(record);
+    MeshExtractionContext context{&e.options, documentUpAxisState(e.document.get())};
+    ASSERT_TRUE(extractMesh(*geometry, 0, e.records, e.nodeRecordIndices, instance->bindings(), nullptr, context));
+}
+
+TEST(ColladaExtraction, TwoGroupsSplitIntoSubmeshRecords) {
+    Extraction e;
+    e.document = parseColladaFile(fixturePath("two_groups.dae").c_str());
+    ASSERT_NE(e.document, nullptr);
+    LogCapture log;
+    extractNode(e, "corner-node");
+    EXPECT_EQ(log.text(), "Note: Splitting \"Corner\" up into individual nodes as it is made up of 2 meshes.\n\n");
+    ASSERT_EQ(e.records.size(), 3u);
+    EXPECT_EQ(e.nodeRecordIndices, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(e.records[0].kind, NodeRecordTransform);
+    EXPECT_TRUE(e.records[0].mesh.empty());
+
+    const CNodeDescription& red = e.records[1];
+    EXPECT_EQ(red.name, "Corner-submesh0");
+    EXPECT_EQ(red.parentIndex, 0);
+    EXPECT_EQ(red.kind, NodeRecordMesh);
+    EXPECT_EQ(red.materialIndex, 0);
+    // Z up: (x, y, z) becomes (x, z, -y); normals too, then normalised.
+    ASSERT_EQ(red.mesh.positions.size(), 3u);
+    EXPECT_EQ(red.mesh.positions[0], (std::array<float, 3>{1, 3, -2}));
+    EXPECT_EQ(red.mesh.positions[2], (std::array<float, 3>{7, 9, -8}));
+    ASSERT_EQ(red.mesh.normals.size(), 3u);
+    EXPECT_EQ(red.mesh.normals[0], (std::array<float, 3>{0, 1, 0}));
+    EXPECT_EQ(red.mesh.normals[2], (std::array<float, 3>{0, 0, -1}));
+    ASSERT_EQ(red.mesh.triangles.size(), 1u);
+    EXPECT_EQ(red.mesh.triangles[0].positions, (std::array<int32_t, 3>{0, 1, 2}));
+    EXPECT_EQ(red.mesh.triangles[0].colours, (std::array<int32_t, 3>{-1, -1, -1}));
+    // Two components get 0 as the third.
+    ASSERT_EQ(red.mesh.texCoordSets.size(), 1u);
+    EXPECT_EQ(red.mesh.texCoordSets[0].values[1], (std::array<float, 3>{0.75f, 1, 0}));
+    EXPECT_EQ(red.mesh.texCoordSets[0].triangles[0], (std::array<int32_t, 3>{0, 1, 2}));
+
+    const CNodeDescription& blue = e.records[2];
+    EXPECT_EQ(blue.name, "Corner-submesh1");
+    EXPECT_EQ(blue.materialIndex, 1);
+    ASSERT_EQ(blue.mesh.triangles.size(), 2u);
+    EXPECT_EQ(blue.mesh.positions.size(), 6u);
+    EXPECT_EQ(blue.mesh.positions[5], (std::array<float, 3>{13, 15, -14}));
+}
+
+TEST(ColladaExtraction, OptionsAndMissingData) {
+    Extraction e;
+    // The second triangle has a corner outside the positions: it is dropped whole.
+    e.document = geometryDocument(R"(<triangles count="2" material="nothing-bound">
+        <input semantic="VERTEX" source="#v" offset="0"/><p>1 2 3 4 5 99</p></triangles>)");
+    ASSERT_NE(e.document, nullptr);
+    auto* geometry = elementById<CEl_Geometry>(*e.document, "g");
+    e.records.resize(1);
+    e.records[0].name = "Plain";
+    e.options.exportNormals = true;
+    MeshExtractionContext context{&e.options, 1};
+    {
+        LogCapture log;
+        ASSERT_TRUE(extractMesh(*geometry, 0, e.records, e.nodeRecordIndices, {}, nullptr, context));
+        // One message per corner without a normal until the option is off.
+        EXPECT_EQ(log.text(), "Disabling the export of normals as mesh 'Plain' has none.\n\n");
+    }
+    EXPECT_FALSE(e.options.exportNormals);
+    EXPECT_EQ(e.records[0].kind, NodeRecordMesh);
+    EXPECT_EQ(e.records[0].materialIndex, -1);
+    EXPECT_EQ(e.records[0].mesh.positions.size(), 3u);
+    EXPECT_EQ(e.records[0].mesh.triangles.size(), 1u);
+    EXPECT_EQ(e.records[0].mesh.positions[0], (std::array<float, 3>{1, 0, 0}));
+    EXPECT_EQ(e.records[0].mesh.triangles[0].normals, (std::array<int32_t, 3>{-1, -1, -1}));
+
+    Extraction empty;
+    empty.document = geometryDocument("");
+    empty.records.resize(1);
+    empty.records[0].name = "Empty";
+    LogCapture log;
+    EXPECT_FALSE(extractMesh(*elementById<CEl_Geometry>(*empty.document, "g"), 0, empty.records,
+                             empty.nodeRecordIndices, {}, nullptr, context));
+    EXPECT_EQ(log.text(), "Error: No supported geometry data found for mesh \"Empty\".\n\n");
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include "collada/scene_builder.h"
+
+#include <gtest/gtest.h>
+
+#include "support/collada_test_support.h"
+
+namespace {
+
+const char* kTriangleGeometry = R"(
+  <library_geometries>
+    <geometry id="tri">
+      <mesh>
+        <source id="tri-pos">
+          <float_array id="tri-pos-a" count="9">0 0 0 1 0 0 0 1 0</float_array>
+          <technique_common><accessor source="#tri-pos-a" count="3" stride="3">
+            <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+          </accessor></technique_common>
+        </source>
+        <vertices id="tri-v"><input semantic="POSITION" source="#tri-pos"/></vertices>
+        <triangles count="1"><input semantic="VERTEX" source="#tri-v" offset="0"/><p>0 1 2</p></triangles>
+        <triangles count="1"><input semantic="VERTEX" source="#tri-v" offset="0"/><p>2 1 0</p></triangles>
+      </mesh>
+    </geometry>
+  </library_geometries>)";
+
+struct BuiltScene {
+    std::unique_ptr<CEl_Collada> document;
+    CSceneBuilder builder;
+    ExportOptionsRecord options;
+    bool ok = false;
+
+    explicit BuiltScene(const std::string& body, const ExportOptionsRecord& start = ExportOptionsRecord()) {
+        document = parseText(colladaDocument(body));
+        options = start;
+        if (document) ok = builder.buildDescription(document.get(), options);
+    }
+    const std::vector<CNodeDescription>& nodes() const { return builder.description().nodes; }
+    // Index of the first record with this name, -1 when none.
+    int32_t find(const std::string& name) const {
+        for (const CNodeDescription& n : nodes())
+            if (n.name == name) return n.index;
+        return -1;
+    }
+};
+
+TEST(SceneBuilder, RecordOrderNamesAndParents) {
+    BuiltScene s(std::string(kTriangleGeometry) + R"(
+  <library_visual_scenes><visual_scene id="vs">
+    <node id="root">
+      <node><node/><node/><node/><node/></node>
+      <node id="mesh" name="N">
+        <instance_geometry url="#tri"/>
+        <node id="underMesh"/>
+      </node>
+      <node id="hip" type="JOINT"/>
+    </node>
+  </visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#vs"/></scene>)");
+    ASSERT_TRUE(s.ok);
+    // Plain nodes and joints first, in document order; the mesh and its sub-meshes after them.
+    std::vector<std::string> names;
+    for (const CNodeDescription& n : s.nodes()) names.push_back(n.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"root", "ZUMNode-1", "ZUMNode-2", "ZUMNode-3", "ZUMNode-4",
+                                               "ZUMNode-5", "underMesh", "hip", "N", "N-submesh0", "N-submesh1"}));
+    for (size_t i = 0; i < s.nodes().size(); ++i) EXPECT_EQ(s.nodes()[i].index, static_cast<int32_t>(i));
+    EXPECT_EQ(s.nodes()[s.find("ZUMNode-5")].parentIndex, s.find("ZUMNode-1"));
+    EXPECT_EQ(s.nodes()[s.find("hip")].kind, NodeRecordJoint);
+    EXPECT_EQ(s.nodes()[s.find("hip")].parentIndex, 0);
+    // Created before the mesh record, yet hung under it.
+    EXPECT_EQ(s.nodes()[s.find("underMesh")].parentIndex, s.find("N"));
+    EXPECT_EQ(s.nodes()[s.find("N-submesh1")].parentIndex, s.find("N"));
+    EXPECT_EQ(s.nodes()[s.find("N-submesh1")].kind, NodeRecordMesh);
+    EXPECT_EQ(s.nodes()[s.find("N-submesh1")].mesh.triangles.size(), 1u);
+}
+
+TEST(SceneBuilder, InstancedLibraryHierarchyIsCopiedUnderTheInstance) {
+    BuiltScene s(R"(
+  <library_nodes>
+    <node id="top" name="top"><node id="middle" name="middle"><node id="leaf" name="leaf"/></node></node>
+    <node id="loopA" name="loopA"><node id="loopB" name="loopB"><instance_node url="#loopA"/></node></node>
+  </library_nodes>
+  <library_visual_scenes><visual_scene id="vs">
+    <node id="holder" name="holder"><instance_node url="#top"/></node>
+    <node id="looper" name="looper"><instance_node url="#loopA"/></node>
+  </visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#vs"/></scene>)");
+    ASSERT_TRUE(s.ok);
+    const int32_t holder = s.find("holder");
+    const int32_t middle = s.find("middle");
+    const int32_t leaf = s.find("leaf");
+    ASSERT_GE(holder, 0);
+    ASSERT_GT(middle, holder);
+    ASSERT_GT(leaf, middle);
+    EXPECT_EQ(s.nodes()[middle].parentIndex, holder);
+    EXPECT_EQ(s.nodes()[leaf].parentIndex, middle);
+    // The library records themselves stay out of the scene's list.
+    EXPECT_EQ(s.find("top"), -1);
+    // A library hierarchy that instances itself is copied a bounded number of times.
+    EXPECT_LT(s.nodes().size(), 200u);
+    for (const CNodeDescription& n : s.nodes()) EXPECT_LT(n.parentIndex, n.index);
+}
+
+TEST(SceneBuilder, MissingSceneAndAnimationRules) {
+    ExportOptionsRecord start;
+    start.exportControllers = true;
+    BuiltScene noScene(R"(<library_visual_scenes><visual_scene id="vs"><node/></visual_scene></library_visual_scenes>)",
+                       start);
+    EXPECT_FALSE(noScene.ok);
+    BuiltScene unresolved(R"(<scene><instance_visual_scene url="#nothing"/></scene>)", start);
+    EXPECT_FALSE(unresolved.ok);
+
+    BuiltScene plain(R"(
+  <library_visual_scenes><visual_scene id="vs"><node id="a"/></visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#vs"/></scene>)",
+                     start);
+    ASSERT_TRUE(plain.ok);
+    EXPECT_FALSE(plain.options.exportControllers);  // no library_animations
+
+    BuiltScene animated(R"(
+  <library_animations/>
+  <library_visual_scenes><visual_scene id="vs"><node id="a"/></visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#vs"/></scene>)",
+                        start);
+    ASSERT_TRUE(animated.ok);
+    EXPECT_TRUE(animated.options.exportControllers);
+}
+
+TEST(SceneBuilder, DeepHierarchyDoesNotExhaustTheStack) {
+    std::string nodes;
+    const int depth = 20000;
+    for (int i = 0; i < depth; ++i) nodes += "<node>";
+    for (int i = 0; i < depth; ++i) nodes += "</node>";
+    BuiltScene s("<library_visual_scenes><visual_scene id=\"vs\">" + nodes +
+                 "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#vs\"/></scene>");
+    ASSERT_TRUE(s.ok);
+    ASSERT_EQ(s.nodes().size(), size_t(depth));
+    EXPECT_EQ(s.nodes().back().parentIndex, depth - 2);
+}
+
+}  // namespace
