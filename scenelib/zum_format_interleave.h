@@ -39,11 +39,4 @@ inline std::vector<InterleavedElement> interleavedLayout(const ZumMesh& mesh) {
     return layout;
 }
 
-// Bytes the layout's elements fill in one record; the rest of the stride is padding.
-inline uint64_t interleavedElementBytes(const std::vector<InterleavedElement>& layout) {
-    uint64_t bytes = 0;
-    for (const InterleavedElement& element : layout) bytes += uint64_t{element.elementSize} * element.components;
-    return bytes;
-}
-
 }  // namespace zum

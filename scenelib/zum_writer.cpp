@@ -125,19 +125,23 @@ void writeInterleaved(BlockWriter& w, const ZumMesh& mesh) {
     if (mesh.interleaved.empty()) return;
     const std::vector<InterleavedElement> layout = interleavedLayout(mesh);
     const uint64_t stride = mesh.positions.stride;
-    const uint64_t used = interleavedElementBytes(layout);
-    const uint64_t padding = stride > used ? stride - used : 0;
 
     w.marker(false, TagMeshInterleaved, static_cast<uint32_t>(uint64_t{mesh.numVertices} * stride));
+    std::vector<uint8_t> record;
     for (uint64_t v = 0; v < mesh.numVertices; ++v) {
-        const uint64_t record = v * stride;
+        record.clear();
+        BlockWriter recordWriter(record);
+        const uint64_t start = v * stride;
         for (const InterleavedElement& element : layout) {
             for (uint32_t c = 0; c < element.components; ++c) {
-                const uint64_t at = record + element.offset + uint64_t{c} * element.elementSize;
-                putElement(w, hostElement(mesh.interleaved, at, element.elementSize), element.elementSize);
+                const uint64_t at = start + element.offset + uint64_t{c} * element.elementSize;
+                putElement(recordWriter, hostElement(mesh.interleaved, at, element.elementSize), element.elementSize);
             }
         }
-        for (uint64_t p = 0; p < padding; ++p) w.u8(0);
+        // Zero padding up to the stride; elements beyond a too-small stride are dropped so the
+        // payload always matches the announced length.
+        record.resize(stride, 0);
+        for (uint8_t byte : record) w.u8(byte);
     }
     w.end(TagMeshInterleaved);
 }

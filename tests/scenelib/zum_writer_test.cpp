@@ -152,6 +152,17 @@ TEST(ZumWriter, InterleavedRecordsFollowOffsetsAndPadToStride) {
     }
 }
 
+TEST(ZumWriter, InterleavedPayloadMatchesItsLengthEvenWithATooSmallStride) {
+    ZumScene scene;
+    scene.meshes = {interleavedMesh(16)};
+    scene.meshes[0].positions.stride = scene.meshes[0].colours.stride = 12;
+    const std::vector<uint8_t> bytes = serialiseScene(scene);
+    const BlockView mesh = find(children(bytes, find(children(bytes), TagScene).at), TagMesh);
+    const BlockView block = find(children(bytes, mesh.at), TagMeshInterleaved);
+    EXPECT_EQ(block.length, 36u);
+    EXPECT_EQ(le32(bytes, block.at + 8 + block.length), endTag(TagMeshInterleaved));
+}
+
 TEST(ZumWriter, NodeTracksSizedByTheTrackRule) {
     const ZumScene scene = fullScene();
     const std::vector<uint8_t> bytes = serialiseScene(scene);
