@@ -10,5 +10,6 @@
 
 // Copies `jobOptions` into the context's working options, clears the one-time warnings, builds
 // the scene description and runs the export driver with the working options. Null when there
-// is no document or scene, or when the driver fails (its messages are logged).
+// is no document or scene ("Error: No scene to convert.") or when the driver fails (its
+// messages are logged).
 std::unique_ptr<zum::ZumScene> BuildAndExportScene(const ExportOptionsRecord& jobOptions);
