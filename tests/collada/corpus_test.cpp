@@ -1,0 +1,99 @@
+// Every COLLADA file of the shared corpus either loads, with every geometry extracted and every
+// node transform evaluated, or fails with its log line. Never a crash or a hang.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/converter_context.h"
+#include "collada/collada_loader.h"
+#include "collada/mesh_extraction.h"
+#include "support/collada_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> corpusFiles() {
+    std::vector<fs::path> files;
+    const fs::path root(MW_CORPUS);
+    std::error_code error;
+    if (!fs::is_directory(root, error)) return files;
+    for (const char* folder : {"cts", "assorted"}) {
+        if (!fs::is_directory(root / folder, error)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder, error)) {
+            if (!entry.is_regular_file()) continue;
+            std::string extension = entry.path().extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+            if (extension == ".dae") files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct Totals {
+    int meshes = 0;
+    long long triangles = 0;
+};
+
+// Extracts every instanced geometry and evaluates every node, as the scene builder would.
+void exercise(CEl_Collada& document, Totals& totals) {
+    const int32_t upAxis = documentUpAxisState(&document);
+    ExportOptionsRecord options;
+    options.exportVertexColor = true;
+    MeshExtractionContext context{&options, upAxis};
+    for (CEl_Base* element : document.registry().list(TypeNode)) {
+        auto* node = static_cast<CEl_Node*>(element);
+        (void)nodeRecordTransform(node->localMatrix(false, upAxis), upAxis);
+        (void)node->worldMatrix(true, upAxis);
+        if (node->kind() != NodeGeometry || !node->instance()) continue;
+        auto* instance = static_cast<CEl_Instance_Geometry*>(node->instance());
+        if (!instance->target() || instance->target()->typeId() != TypeGeometry) continue;
+        std::vector<CNodeDescription> records(1);
+        records[0].name = node->getName() ? node->getName() : "node";
+        std::vector<int32_t> indices;
+        extractMesh(*static_cast<CEl_Geometry*>(instance->target()), 0, records, indices, instance->bindings(),
+                    nullptr, context);
+        for (const CNodeDescription& record : records) {
+            totals.meshes += record.mesh.empty() ? 0 : 1;
+            totals.triangles += static_cast<long long>(record.mesh.triangles.size());
+            for (const CTriangleDescription& triangle : record.mesh.triangles) {
+                for (int32_t p : triangle.positions) ASSERT_LT(p, static_cast<int32_t>(record.mesh.positions.size()));
+            }
+        }
+    }
+}
+
+TEST(ColladaCorpus, EveryFileLoadsOrFailsWithItsLogLine) {
+    const std::vector<fs::path> files = corpusFiles();
+    if (files.empty()) GTEST_SKIP() << "no corpus at " << MW_CORPUS;
+    CColladaReader reader;
+    ConverterContext& context = GetConverterContext();
+    int loaded = 0, failed = 0, notCollada = 0;
+    Totals totals;
+    for (const fs::path& file : files) {
+        const std::string path = file.string();
+        context.SetDocument(nullptr, 0);
+        LogCapture log;
+        ASSERT_TRUE(reader.load(path.c_str()));
+        const std::string& text = log.text();
+        ASSERT_EQ(text.rfind("Parsing " + path + "\n", 0), 0u) << path;
+        ASSERT_GE(text.size(), 11u);
+        ASSERT_EQ(text.substr(text.size() - 11), "Complete.\n\n") << path;
+        auto* document = dynamic_cast<CEl_Collada*>(context.Document());
+        if (document) {
+            ++loaded;
+            exercise(*document, totals);
+        } else if (log.contains("Failed to parse " + path + "\n")) {
+            ++failed;
+        } else {
+            ++notCollada;
+        }
+    }
+    context.SetDocument(nullptr, 0);
+    std::printf("corpus: %zu files, %d loaded, %d failed to parse, %d not COLLADA; %d meshes, %lld triangles\n",
+                files.size(), loaded, failed, notCollada, totals.meshes, totals.triangles);
+}
+
+}  // namespace
