@@ -49,3 +49,51 @@ CMeshDescription QuadMesh(float dx) {
     }
     return mesh;
 }
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/command_line.h"
+#include "app/conversion_worker.h"
+#include "export/conversion_stages.h"
+
+ConversionResult ConvertFile(const std::string& input, const std::string& output,
+                             const std::vector<std::string>& switches) {
+    ConversionJob job;
+    job.inputPath = input;
+    job.outputPath = output;
+    std::vector<const char*> arguments;
+    for (const std::string& s : switches) arguments.push_back(s.c_str());
+    std::string ignoredInput, ignoredOutput;
+    ParseCommandLine(MakeArgumentList(static_cast<int>(arguments.size()), arguments.data()), job.options,
+                     ignoredInput, ignoredOutput);
+    ConversionResult result;
+    {
+        LogCapture log;
+        result.written = ConversionThread(&job, MakeConversionStages());
+        result.log = log.lines();
+    }
+    return result;
+}
+
+TempDir::TempDir(const std::string& tag) {
+    static int counter = 0;
+    path_ = (std::filesystem::temp_directory_path() /
+             ("mw_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++)))
+                .string();
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

@@ -24,3 +24,26 @@ CNodeDescription MakeRecord(int32_t index, int32_t kind, const std::string& name
 // A unit quad (two triangles, one normal, one UV set) as the COLLADA extraction produces it,
 // shifted by `dx` along x.
 CMeshDescription QuadMesh(float dx = 0);
+
+// One conversion through the real stages (load, build, write), in-process, as the worker runs
+// it. `switches` are command-line switches applied to default options ("-cs=d3d" ...).
+struct ConversionResult {
+    bool written = false;
+    std::vector<std::string> log;
+};
+ConversionResult ConvertFile(const std::string& input, const std::string& output,
+                             const std::vector<std::string>& switches = {});
+
+// A fresh empty directory under the system's temporary directory, removed on destruction.
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag);
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::vector<uint8_t> ReadBytes(const std::string& path);
