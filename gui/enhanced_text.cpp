@@ -48,7 +48,13 @@ long CEnhancedText::onPaint(FXObject* sender, FXSelector sel, void* data) {
         event.rect.x = 0;
         event.rect.w += barwidth;
     }
-    return FXText::onPaint(sender, sel, &event);
+    const long handled = FXText::onPaint(sender, sel, &event);
+    // The repaint covered the caret; draw it again in its own shape.
+    if (flags & FLAG_CARET) {
+        flags &= ~FLAG_CARET;
+        drawCursor(FLAG_CARET);
+    }
+    return handled;
 }
 
 long CEnhancedText::onBlink(FXObject*, FXSelector, void*) {
@@ -167,6 +173,7 @@ void CEnhancedText::drawCursor(FXuint state) {
     if (xid != 0 && toprow <= cursorrow && cursorrow < toprow + nvisrows && caretX >= barwidth - 3 &&
         caretX - 2 < viewport_w) {
         FXDCWindow dc(this);
+        dc.setFont(font);
         dc.setClipRectangle(barwidth, 0, viewport_w - barwidth, viewport_h);
         if (flags & FLAG_CARET) {
             // Hide: clear the caret's cell and redraw the characters it covered.
@@ -227,6 +234,8 @@ FXString CTextCommand::redoName() const {
     if (nins == 0) return "Redo Delete";
     return "Redo Replace";
 }
+
+bool CTextCommand::canMerge() const { return true; }
 
 bool CTextCommand::mergeWith(FXCommand* command) {
     if (command == nullptr || !command->isMemberOf(FXMETACLASS(CTextCommand))) return false;

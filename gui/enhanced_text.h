@@ -61,6 +61,7 @@ public:
     FXuint size() const override;
     FXString undoName() const override;
     FXString redoName() const override;
+    bool canMerge() const override;
     // Typing: a pure insertion absorbs a following one-character insertion right after it.
     bool mergeWith(FXCommand* command) override;
 

@@ -112,6 +112,7 @@ FXImage* ReadBack(FXWindow* window) {
     image->create();
     {
         FXDCWindow dc(image);
+        dc.clipChildren(FALSE);  // take the child windows' pixels too
         dc.drawArea(window, 0, 0, window->getWidth(), window->getHeight(), 0, 0);
     }
     image->restore();
