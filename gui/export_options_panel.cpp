@@ -10,7 +10,7 @@
 #include "app/command_line.h"
 #include "app/log.h"
 #include "gui/file_dialog.h"
-#include "gui/panel_options.h"
+#include "gui/fox_flags.h"
 #include "gui/vector_format_row.h"
 #include "scenelib/vertex_types.h"
 

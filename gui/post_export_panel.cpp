@@ -2,7 +2,7 @@
 #include "gui/post_export_panel.h"
 
 #include "gui/file_dialog.h"
-#include "gui/panel_options.h"
+#include "gui/fox_flags.h"
 
 FXDEFMAP(CPostExportOptions) CPostExportOptionsMap[] = {
     FXMAPFUNC(SEL_COMMAND, CPostExportOptions::ID_BROWSE, CPostExportOptions::onCmdBrowse),

@@ -2,7 +2,7 @@
 #include "gui/vector_format_row.h"
 
 #include "app/command_line.h"
-#include "gui/panel_options.h"
+#include "gui/fox_flags.h"
 
 FXDEFMAP(CVectorFormat) CVectorFormatMap[] = {
     FXMAPFUNCS(SEL_COMMAND, CVectorFormat::ID_AXIS0, CVectorFormat::ID_AXIS3, CVectorFormat::onCmdAxis),
