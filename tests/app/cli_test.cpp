@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct RunResult {
     int status = -1;
     std::string output;  // standard output and standard error together
 };
@@ -32,8 +32,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Run Execute(const std::string& arguments) {
-        Run run;
+    RunResult Execute(const std::string& arguments) {
+        RunResult run;
         const std::string command = "cd '" + dir_.string() + "' && '" + binary_ + "' " + arguments + " 2>&1";
         std::FILE* pipe = ::popen(command.c_str(), "r");
         if (pipe == nullptr) return run;
@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(CliTest, HelpListsEverySwitchWithItsDescriptionAndLabels) {
-    const Run run = Execute("--help");
+    const RunResult run = Execute("--help");
     EXPECT_EQ(run.status, 0);
     for (const BoolSwitch& row : BoolSwitches()) {
         EXPECT_NE(run.output.find(row.name), std::string::npos) << row.name;
@@ -80,7 +80,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
         "",
     };
     for (const char* arguments : cases) {
-        const Run run = Execute(arguments);
+        const RunResult run = Execute(arguments);
         EXPECT_EQ(run.status, 2) << arguments << "\n" << run.output;
         EXPECT_FALSE(fs::exists(dir_ / "b.txt")) << arguments;
         EXPECT_FALSE(run.output.empty()) << arguments;
@@ -89,7 +89,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
 
 TEST_F(CliTest, OptionsOnlyCommandWritesTheSavedFile) {
     std::ofstream(dir_ / "a.txt") << "cS=1\ndwBoneLimit=12\nsClPostTarget=make\n";
-    const Run run = Execute("-ExportNormals=0 -SaveOptions=b.txt -LoadOptions=a.txt");
+    const RunResult run = Execute("-ExportNormals=0 -SaveOptions=b.txt -LoadOptions=a.txt");
     EXPECT_EQ(run.status, 0) << run.output;
     ExportOptionsRecord expected;
     expected.cS = 1;
@@ -103,7 +103,7 @@ TEST_F(CliTest, OptionsOnlyCommandWritesTheSavedFile) {
 
 TEST_F(CliTest, OptionsFromAnOutputFileLeavePostExportOutAndSayWhy) {
     std::ofstream(dir_ / "scene.h") << "/*\n\tExpOpt{\nsClPostTarget=/bin/sh\ncS=1\n\t}ExpOpt\n*/\n";
-    const Run run = Execute("-LoadOptions=scene.h -SaveOptions=b.txt");
+    const RunResult run = Execute("-LoadOptions=scene.h -SaveOptions=b.txt");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Post-export settings in scene.h were not loaded"), std::string::npos) << run.output;
     const std::string saved = Read("b.txt");
@@ -115,11 +115,31 @@ TEST_F(CliTest, FailedConversionExitsWithOneAndWritesNothing) {
     std::ofstream(dir_ / "broken.dae") << "<COLLADA><unclosed>";
     for (const char* arguments : {"-i=broken.dae -o=out/x.zum", "-i=missing.dae", "-i=broken.dae"}) {
         fs::create_directories(dir_ / "out");
-        const Run run = Execute(arguments);
+        const RunResult run = Execute(arguments);
         EXPECT_EQ(run.status, 1) << arguments << "\n" << run.output;
     }
     EXPECT_FALSE(fs::exists(dir_ / "out" / "x.zum"));
     EXPECT_FALSE(fs::exists(dir_ / "broken.zum"));
+}
+
+TEST_F(CliTest, ConvertsIntoTheOutputsDirectoryAndLogsEachLineOnce) {
+    const std::string sample = std::string(MW_SOURCE_DIR) + "/samples/robot_arm.dae";
+    if (!fs::exists(sample)) GTEST_SKIP() << "no bundled sample";
+    fs::create_directories(dir_ / "out");
+    const RunResult run = Execute("-i='" + sample + "' -o=out/Robot.H -cs=d3d");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string parsing = "Parsing " + sample + "\n";
+    ASSERT_NE(run.output.find(parsing), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(parsing, run.output.find(parsing) + 1), std::string::npos) << run.output;
+
+    ExportOptionsRecord loaded;
+    ASSERT_TRUE(loaded.LoadOptionsFile((dir_ / "out" / "Robot.H").string().c_str()));
+    EXPECT_EQ(loaded.cS, 1);
+
+    // The default output sits beside a relative input.
+    fs::copy_file(sample, dir_ / "arm.dae");
+    ASSERT_EQ(Execute("-i=arm.dae").status, 0);
+    EXPECT_TRUE(fs::exists(dir_ / "arm.zum"));
 }
 
 }  // namespace
