@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Times meshwright-convert against `xmllint --noout` on the same large generated scenes and
+# reports the time and peak-memory ratios (target at default options: at most 2.0x the parse
+# time and 3x its peak memory).
+#   bench/convert_vs_xmllint.sh [build-dir]     (default build/plain)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/plain}
+convert="$build/meshwright-convert"
+[ -x "$convert" ] || { echo "missing $convert (scripts/build.sh plain)" >&2; exit 2; }
+command -v xmllint >/dev/null || { echo "missing xmllint (scripts/install-deps.sh)" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "missing /usr/bin/time (scripts/install-deps.sh)" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 bench/make_large_scene.py "$work"
+
+# Runs a command under /usr/bin/time -v; prints "seconds kilobytes".
+measure() {
+  local report="$work/time.txt"
+  /usr/bin/time -v "$@" >"$work/out.txt" 2>"$report" || { cat "$work/out.txt" "$report" >&2; exit 1; }
+  local wall rss
+  wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$report")
+  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$report")
+  awk -v w="$wall" -v r="$rss" 'BEGIN { n = split(w, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; printf "%.3f %d\n", s, r }'
+}
+
+status=0
+for scene in many_meshes single_mesh; do
+  dae="$work/$scene.dae"
+  read -r parse_s parse_kb < <(measure xmllint --noout "$dae")
+  read -r conv_s conv_kb < <(measure "$convert" -i="$dae" -o="$work/$scene.zum")
+  awk -v n="$scene" -v mb="$(du -m "$dae" | cut -f1)" -v ps="$parse_s" -v pk="$parse_kb" -v cs="$conv_s" -v ck="$conv_kb" 'BEGIN {
+    tr = cs / (ps > 0 ? ps : 0.001); mr = ck / pk
+    printf "%-12s %4d MB  xmllint %7.2f s %7.0f MB   convert %7.2f s %7.0f MB   time %.2fx  memory %.2fx  %s\n",
+      n, mb, ps, pk / 1024, cs, ck / 1024, tr, mr, (tr <= 2.0 && mr <= 3.0) ? "ok" : "OVER TARGET"
+    exit (tr <= 2.0 && mr <= 3.0) ? 0 : 1 }' || status=1
+done
+exit $status
