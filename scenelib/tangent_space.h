@@ -32,13 +32,14 @@ struct TangentFrame {
 // Where one vertex element lies inside an interleaved vertex record.
 struct ElementSlot {
     uint32_t offset = 0;
-    uint32_t type = 0;  // VertexDataType
+    uint32_t type = 0;        // VertexDataType
+    uint32_t components = 3;  // values stored; missing ones read as 0 (texture v, z)
 };
 
 struct TangentLayout {
     ElementSlot position;
     ElementSlot normal;
-    ElementSlot texCoord;
+    ElementSlot texCoord;  // u and v are read
     ElementSlot tangent;   // written with 3 components
     ElementSlot binormal;  // written with 3 components
 };
