@@ -36,8 +36,7 @@ std::string FormatValue(const OptionField& field, ExportOptionsRecord& record) {
             std::snprintf(number, sizeof number, "%d", static_cast<int32_t>(field.uintField(record)));
             return number;
         case OptionType::Float:
-            std::snprintf(number, sizeof number, "%e", double(field.floatField(record)));
-            return number;
+            return FormatFloatLikePrintfE(double(field.floatField(record)));
         case OptionType::String:
             return field.stringField(record);
     }

@@ -1,6 +1,9 @@
 #include "app/number_text.h"
 
+#include <locale.h>
+
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 
@@ -13,7 +16,25 @@ int32_t ReadIntLikeAtoi(const char* text) {
     return static_cast<int32_t>(value);
 }
 
+namespace {
+
+// Option texts travel between machines: numbers always use the "C" notation, whatever locale
+// the GUI toolkit switched the process to.
+locale_t CLocale() {
+    static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return locale;
+}
+
+}  // namespace
+
 double ReadFloatLikeAtof(const char* text) {
     if (text == nullptr) return 0.0;
-    return std::strtod(text, nullptr);
+    const locale_t locale = CLocale();
+    return locale != locale_t(0) ? ::strtod_l(text, nullptr, locale) : std::strtod(text, nullptr);
+}
+
+std::string FormatFloatLikePrintfE(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 6);
+    return std::string(buffer, result.ptr);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -172,6 +173,23 @@ TEST(ExportOptionsText, FormatThenParseGivesBackEveryKeyedField) {
     EXPECT_FLOAT_EQ(copy.fTangentSpaceVtxSplit, -0.123456f);
     EXPECT_EQ(copy.sClPostCWD, "/work dir");
     EXPECT_EQ(copy.psVcOptUVW[5].eType, 7);
+}
+
+TEST(ExportOptionsText, NumbersIgnoreTheProcessLocale) {
+    const char* chosen = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+            chosen = name;
+            break;
+        }
+    if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
+    ExportOptionsRecord record;
+    record.fTangentSpaceVtxSplit = 0.5f;
+    const std::string text = Formatted(record);
+    record.ParseOptionsText("fTangentSpaceVtxSplit=0.25\n");
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_NE(text.find("fTangentSpaceVtxSplit=5.000000e-01\n"), std::string::npos) << chosen;
+    EXPECT_FLOAT_EQ(record.fTangentSpaceVtxSplit, 0.25f) << chosen;
 }
 
 TEST(ExportOptionsRecordReset, RestoresDefaultsButKeepsOptionsText) {
