@@ -137,10 +137,11 @@ int main(int argc, char** argv) {
     // Absolute paths first: the conversion runs in the output's directory, so files it writes by
     // bare name (effect files) land beside the output.
     namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path input = fs::absolute(context.inputPath, error);
-    const fs::path output = fs::absolute(context.outputPath, error);
-    if (error) return UsageError("bad path: ", context.inputPath);
+    std::error_code inputError, outputError;
+    const fs::path input = fs::absolute(context.inputPath, inputError);
+    const fs::path output = fs::absolute(context.outputPath, outputError);
+    if (inputError) return UsageError("bad input path: ", context.inputPath);
+    if (outputError) return UsageError("bad output path: ", context.outputPath);
     if (::chdir(output.parent_path().c_str()) != 0) {
         std::fprintf(stderr, "%s: cannot enter the output directory: %s\n", kProgram,
                      output.parent_path().c_str());
