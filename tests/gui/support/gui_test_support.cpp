@@ -81,6 +81,8 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
         app->runWhileEvents();
         app->forceRefresh();  // a GUI update pass
         app->runOneEvent(false);
+        app->repaint();  // exposed areas are painted when the queue is idle
+        app->flush(true);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
@@ -112,8 +114,13 @@ FXImage* ReadBack(FXWindow* window) {
     image->create();
     {
         FXDCWindow dc(image);
-        dc.clipChildren(FALSE);  // take the child windows' pixels too
-        dc.drawArea(window, 0, 0, window->getWidth(), window->getHeight(), 0, 0);
+        // Copied from the screen, so child windows come along.
+        FXint x = 0;
+        FXint y = 0;
+        FXWindow* root = window->getApp()->getRootWindow();
+        window->translateCoordinatesTo(x, y, root, 0, 0);
+        dc.clipChildren(FALSE);
+        dc.drawArea(root, x, y, window->getWidth(), window->getHeight(), 0, 0);
     }
     image->restore();
     return image;

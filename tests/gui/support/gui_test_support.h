@@ -40,7 +40,8 @@ private:
 // Texts of every FXLabel below `window` (message box texts, dialog captions), depth first.
 std::vector<std::string> LabelTexts(FXWindow* window);
 
-// Reads the window's pixels back from the X server (the window must be shown and painted).
+// Reads the window's pixels, children included, back from the screen (the window must be shown,
+// painted and not covered).
 // Returns an image holding them (IMAGE_KEEP), owned by the caller.
 FXImage* ReadBack(FXWindow* window);
 // Writes an image as PNG; true on success.
