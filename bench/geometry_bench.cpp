@@ -1,0 +1,118 @@
+// Triangle orders on large meshes: time of each order, post-transform cache misses (ACMR for
+// FIFO caches of 16 and 32 entries) after it, and the strips a list-to-strip pass finds, with
+// meshoptimizer's stripifier as the reference. Usage: geometry_bench [quads per side]
+#include <meshoptimizer.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "export/triangle_order.h"
+
+namespace {
+
+struct Mesh {
+    std::string name;
+    uint32_t vertexCount = 0;
+    std::vector<uint16_t> indices;
+};
+
+Mesh grid(uint32_t side) {
+    Mesh mesh{"grid " + std::to_string(side) + "x" + std::to_string(side), (side + 1) * (side + 1), {}};
+    for (uint32_t y = 0; y < side; ++y) {
+        for (uint32_t x = 0; x < side; ++x) {
+            const uint16_t a = uint16_t(y * (side + 1) + x), b = uint16_t(a + 1);
+            const uint16_t c = uint16_t(a + side + 1), d = uint16_t(c + 1);
+            mesh.indices.insert(mesh.indices.end(), {a, b, c, c, b, d});
+        }
+    }
+    return mesh;
+}
+
+// The same triangles in a fixed pseudo-random order, each rotated (winding kept).
+Mesh shuffled(const Mesh& source) {
+    Mesh mesh = source;
+    mesh.name = "shuffled " + source.name;
+    uint64_t state = 12345;
+    auto next = [&](uint32_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t((state >> 33) % bound);
+    };
+    const size_t count = mesh.indices.size() / 3;
+    for (size_t i = count; i > 1; --i) {
+        const size_t j = next(uint32_t(i));
+        for (size_t c = 0; c < 3; ++c) std::swap(mesh.indices[(i - 1) * 3 + c], mesh.indices[j * 3 + c]);
+    }
+    for (size_t t = 0; t < count; ++t) {
+        const uint32_t r = next(3);
+        const uint16_t k[3] = {mesh.indices[t * 3], mesh.indices[t * 3 + 1], mesh.indices[t * 3 + 2]};
+        for (uint32_t c = 0; c < 3; ++c) mesh.indices[t * 3 + c] = k[(c + r) % 3];
+    }
+    return mesh;
+}
+
+// Strips as the list-to-strip conversion finds them in a triangle list.
+uint32_t listStrips(const std::vector<uint16_t>& indices) {
+    uint32_t strips = 0, length = 0;
+    const uint16_t* p = nullptr;
+    for (size_t t = 0; t < indices.size() / 3; ++t) {
+        const uint16_t* q = &indices[t * 3];
+        const bool continues = length > 0 && (length % 2 == 1 ? (q[0] == p[2] && q[1] == p[1])
+                                                              : (q[0] == p[0] && q[1] == p[2]));
+        if (!continues) {
+            ++strips;
+            length = 0;
+        }
+        ++length;
+        p = q;
+    }
+    return strips;
+}
+
+float acmr(const std::vector<uint16_t>& indices, uint32_t vertexCount, unsigned cacheSize) {
+    const std::vector<unsigned int> wide(indices.begin(), indices.end());
+    return meshopt_analyzeVertexCache(wide.data(), wide.size(), vertexCount, cacheSize, 0, 0).acmr;
+}
+
+uint32_t meshoptStrips(const std::vector<uint16_t>& indices, uint32_t vertexCount) {
+    const std::vector<unsigned int> wide(indices.begin(), indices.end());
+    std::vector<unsigned int> strip(meshopt_stripifyBound(wide.size()));
+    const size_t size = meshopt_stripify(strip.data(), wide.data(), wide.size(), vertexCount, ~0u);
+    uint32_t strips = size > 0 ? 1 : 0;
+    for (size_t i = 0; i < size; ++i) strips += strip[i] == ~0u ? 1 : 0;
+    return strips;
+}
+
+void run(const Mesh& mesh) {
+    const uint32_t triangles = uint32_t(mesh.indices.size() / 3);
+    std::printf("%s: %u triangles, %u vertices; meshopt_stripify: %u strips\n", mesh.name.c_str(), triangles,
+                mesh.vertexCount, meshoptStrips(mesh.indices, mesh.vertexCount));
+    std::printf("  %-16s %9s %9s %9s %9s\n", "order", "seconds", "ACMR 16", "ACMR 32", "strips");
+    const char* names[] = {"None", "TslGeometrySort", "D3DX", "TslTriStrip"};
+    for (int32_t order = TriSortNone; order <= TriSortStrip; ++order) {
+        std::vector<uint16_t> indices = mesh.indices;
+        std::vector<uint8_t> vertices;
+        const auto start = std::chrono::steady_clock::now();
+        OrderTriangles(order, triangles, vertices, indices, 0, mesh.vertexCount);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("  %-16s %9.3f %9.3f %9.3f %9u\n", names[order], seconds, acmr(indices, mesh.vertexCount, 16),
+                    acmr(indices, mesh.vertexCount, 32), listStrips(indices));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const uint32_t side = argc > 1 ? uint32_t(std::atoi(argv[1])) : 180;
+    if (side == 0 || (side + 1) * (side + 1) > 65536) {
+        std::fprintf(stderr, "usage: geometry_bench [quads per side, 1..255]\n");
+        return 2;
+    }
+    const Mesh regular = grid(side);
+    run(regular);
+    run(shuffled(regular));
+    return 0;
+}
