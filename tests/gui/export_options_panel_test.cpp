@@ -1,8 +1,10 @@
 #include "gui/export_options_panel.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,37 +12,18 @@
 #include <vector>
 
 #include "gui/vector_format_row.h"
+#include "support/gui_test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// One application per test program; HOME points at a private folder so FOX's own registry
-// files never touch the user's.
-FXApp* TestApp()
-{
-    static FXApp* app = [] {
-        static std::string home = (fs::temp_directory_path() / "mw_gui_options_home_XXXXXX").string();
-        if (!mkdtemp(home.data())) return static_cast<FXApp*>(nullptr);
-        setenv("HOME", home.c_str(), 1);
-        auto* created = new FXApp("Meshwright", "Tessaline");
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        created->init(argc, argv);
-        created->create();
-        return created;
-    }();
-    return app;
-}
-
 class OptionsPanel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        app = TestApp();
-        ASSERT_NE(app, nullptr);
+        app = guitest::App();
+        if (!app) GTEST_SKIP() << "no X display";
     }
     void TearDown() override
     {
@@ -413,6 +396,53 @@ TEST_F(OptionFiles, FailedLoadChangesNothingAndSaveWritesTheRecord)
 
     EXPECT_FALSE(panel->SaveOptionsTo((dir / "no-such-dir" / "x.txt").string().c_str()));
     EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(OptionFiles, ButtonsGoThroughTheFileChoosers)
+{
+    Build(nullptr);
+    const FXString source = Write("picked.cfg", "exportSkin=1\nsClPostTarget=/bin/true\n");
+    FXString title, patterns;
+    {
+        guitest::ModalResponder choose([&](FXWindow* modal) {
+            auto* dialog = static_cast<FXFileDialog*>(modal);
+            title = dialog->getTitle();
+            patterns = dialog->getPatternList();
+            dialog->setFilename(source);
+            return FXint(TRUE);
+        });
+        panel->handle(nullptr, FXSEL(SEL_COMMAND, CExportOptions::ID_LOADOPTIONS), nullptr);
+    }
+    EXPECT_EQ(title, "Load export options");
+    EXPECT_EQ(patterns,
+              "Supported Formats (*.zum,*.h,*.cpp,*.txt,*.cfg)\nKESTREL Geometry files (Binary) (*.zum)\n"
+              "KESTREL Geometry files (Header) (*.h)\nKESTREL Geometry files (CPP) (*.cpp)\nText Files (*.txt)\n"
+              "Config Files (*.cfg)\nAll Files (*)");
+    EXPECT_TRUE(record.exportSkin);
+    EXPECT_TRUE(panel->Check(13)->getCheck());
+    EXPECT_EQ(record.sClPostTarget, "/bin/true");
+    EXPECT_EQ(panel->LoadOptionsDir(), dir.string().c_str());
+
+    const std::string target = (dir / "written.txt").string();
+    {
+        guitest::ModalResponder cancel([](FXWindow*) { return FXint(FALSE); });
+        panel->handle(nullptr, FXSEL(SEL_COMMAND, CExportOptions::ID_SAVEOPTIONS), nullptr);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // only picked.cfg
+    {
+        guitest::ModalResponder choose([&](FXWindow* modal) {
+            auto* dialog = static_cast<FXFileDialog*>(modal);
+            title = dialog->getTitle();
+            patterns = dialog->getPatternList();
+            dialog->setFilename(target.c_str());
+            return FXint(TRUE);
+        });
+        panel->handle(nullptr, FXSEL(SEL_COMMAND, CExportOptions::ID_SAVEOPTIONS), nullptr);
+    }
+    EXPECT_EQ(title, "Save export options");
+    EXPECT_EQ(patterns, "Text Files (*.txt)");
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_EQ(panel->SaveOptionsDir(), dir.string().c_str());
 }
 
 }  // namespace

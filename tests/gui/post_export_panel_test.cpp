@@ -2,39 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "support/gui_test_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-FXApp* TestApp()
-{
-    static FXApp* app = [] {
-        static std::string home = (fs::temp_directory_path() / "mw_gui_post_home_XXXXXX").string();
-        if (!mkdtemp(home.data())) return static_cast<FXApp*>(nullptr);
-        setenv("HOME", home.c_str(), 1);
-        auto* created = new FXApp("Meshwright", "Tessaline");
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        created->init(argc, argv);
-        created->create();
-        return created;
-    }();
-    return app;
-}
 
 class PostExportPanel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        app = TestApp();
-        ASSERT_NE(app, nullptr);
+        app = guitest::App();
+        if (!app) GTEST_SKIP() << "no X display";
     }
     void TearDown() override
     {
@@ -137,6 +122,25 @@ TEST_F(PostExportPanel, WithoutSettingsFieldsShowTheRecord)
     record.sClPostArgs = "--new";
     panel->Refresh();
     EXPECT_EQ(panel->ArgumentsField()->getText(), "--new");
+}
+
+TEST_F(PostExportPanel, BrowsingUpdatesFieldAndRecordAtOnce)
+{
+    Build(nullptr);
+    const std::string viewer = (fs::path(guitest::Home()) / "glimmer").string();
+    FXString title;
+    guitest::ModalResponder choose([&](FXWindow* modal) {
+        auto* dialog = static_cast<FXFileDialog*>(modal);
+        title = dialog->getTitle();
+        dialog->setFilename(viewer.c_str());
+        return FXint(TRUE);
+    });
+    // The chooser insists on an existing file.
+    fclose(fopen(viewer.c_str(), "w"));
+    panel->handle(nullptr, FXSEL(SEL_COMMAND, CPostExportOptions::ID_BROWSE), nullptr);
+    EXPECT_EQ(title, "Select location of Glimmer");
+    EXPECT_EQ(panel->ViewerPathField()->getText(), viewer.c_str());
+    EXPECT_EQ(record.sViewerPath, viewer);
 }
 
 }  // namespace
