@@ -5,7 +5,7 @@
 #include "scenelib/fixed_point.h"
 #include "scenelib/scene_eval.h"
 
-bool ExportDriver::run(const CSceneDescription& description, const ExportOptionsRecord& options) {
+bool ExportDriver::run(CSceneDescription& description, const ExportOptionsRecord& options) {
     scene_ = std::make_unique<zum::ZumScene>();
     ExportWork work;
 
@@ -32,7 +32,7 @@ bool ExportDriver::run(const CSceneDescription& description, const ExportOptions
     return true;
 }
 
-std::unique_ptr<zum::ZumScene> RunExportDriver(const CSceneDescription& description,
+std::unique_ptr<zum::ZumScene> RunExportDriver(CSceneDescription& description,
                                                const ExportOptionsRecord& options) {
     ExportDriver driver;
     if (!driver.run(description, options)) return nullptr;

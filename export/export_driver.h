@@ -11,8 +11,9 @@
 class ExportDriver {
 public:
     // Builds the scene; false when a stage failed (its messages are logged and no scene is
-    // kept). A second run replaces the previous scene.
-    bool run(const CSceneDescription& description, const ExportOptionsRecord& options);
+    // kept). A second run replaces the previous scene. The description's mesh data is
+    // consumed on the way (released record by record once welded).
+    bool run(CSceneDescription& description, const ExportOptionsRecord& options);
     zum::ZumScene* scene() { return scene_.get(); }
     // Hands the finished scene to the caller.
     std::unique_ptr<zum::ZumScene> takeScene() { return std::move(scene_); }
@@ -22,5 +23,5 @@ private:
 };
 
 // One-shot form: the finished scene, or null when the export failed.
-std::unique_ptr<zum::ZumScene> RunExportDriver(const CSceneDescription& description,
+std::unique_ptr<zum::ZumScene> RunExportDriver(CSceneDescription& description,
                                                const ExportOptionsRecord& options);

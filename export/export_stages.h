@@ -37,8 +37,10 @@ struct ExportWork {
 };
 
 // "GenA": meshes (welded and shared), mesh, light, camera and other nodes, materials and
-// texture names, in the fixed node order.
-void BuildMeshes(const CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work);
+// texture names, in the fixed node order. Each record's corner lists and skin sets are
+// released once its mesh is built, so the description and the welded meshes are not held in
+// memory side by side.
+void BuildMeshes(CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work);
 
 // "GenB": description indices become node positions (parents, light and camera targets, bone
 // references). A parent or target that matches no node becomes -1 (a root, no target), so no

@@ -63,8 +63,8 @@ NodeWork MakeNodeWork(const CNodeDescription& record, uint32_t numFrames, const 
     return work;
 }
 
-void BuildMeshNodes(const CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work) {
-    for (const CNodeDescription& record : description.nodes) {
+void BuildMeshNodes(CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work) {
+    for (CNodeDescription& record : description.nodes) {
         const bool wanted = record.kind == NodeRecordMesh || (record.kind == NodeRecordJoint && options.exportBoneGeometry);
         if (!wanted) continue;
         LogMessage(0, "%s", record.name.c_str());
@@ -78,6 +78,8 @@ void BuildMeshNodes(const CSceneDescription& description, const ExportOptionsRec
         NodeWork node = MakeNodeWork(record, work.numFrames, options);
         node.node.index = AddSharedMesh(work.meshes, std::move(mesh));
         work.nodes.push_back(std::move(node));
+        record.mesh = CMeshDescription{};
+        record.skinSets = {};
     }
 }
 
@@ -178,7 +180,7 @@ void BuildMaterials(const CSceneDescription& description, ExportWork& work) {
 
 }  // namespace
 
-void BuildMeshes(const CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work) {
+void BuildMeshes(CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work) {
     const bool sampled = options.exportControllers || !options.exportObjectSpace;
     const int64_t frames = int64_t(description.lastFrame) - int64_t(description.firstFrame) + 1;
     work.numFrames = (sampled && frames > 0 && frames <= UINT32_MAX) ? static_cast<uint32_t>(frames) : 0;

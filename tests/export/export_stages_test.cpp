@@ -10,7 +10,7 @@
 namespace {
 
 // GenA, GenB and GenC in a row, as the driver runs them.
-zum::ZumScene RunFirstStages(const CSceneDescription& description, const ExportOptionsRecord& options) {
+zum::ZumScene RunFirstStages(CSceneDescription description, const ExportOptionsRecord& options) {
     ExportWork work;
     BuildMeshes(description, options, work);
     FinishScene(work, options);
