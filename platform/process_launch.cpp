@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -91,11 +93,15 @@ std::string FindOnPath(const std::string& name)
 // pid only leaves every other child to whoever else waits in this process.
 void ReapInBackground(pid_t child)
 {
-    std::thread([child] {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    try {
+        std::thread([child] {
+            int status = 0;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the child still runs; it stays a zombie until we exit.
+    }
 }
 
 bool Spawn(const std::string& program, const std::vector<std::string>& arguments,
@@ -120,8 +126,12 @@ bool Spawn(const std::string& program, const std::vector<std::string>& arguments
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    // Its own process group: a terminal's Ctrl-C aimed at us does not reach the viewer.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    // Its own process group, so a terminal's Ctrl-C aimed at us does not reach the viewer,
+    // and it starts with no signals blocked, whatever the launching thread blocks.
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setpgroup(&attributes, 0);
 
     pid_t child = -1;
