@@ -57,7 +57,9 @@ public:
         : indices_(indices),
           adjacency_(adjacency),
           triangles_(adjacency.neighbours.size()),
-          stripCount_(int64_t(adjacency.neighbours.size())) {}
+          stripCount_(int64_t(adjacency.neighbours.size())) {
+        measureWalks();
+    }
 
     void initialStrips();
     void improve(uint32_t seed);
@@ -91,6 +93,11 @@ private:
     int64_t stripCount_;
     std::vector<int32_t> trial_;
     std::vector<int32_t> affected_;
+    // Steps left on the walk from each (triangle, exit edge, parity) until it runs out of
+    // neighbours; kEndless on walks that close into a cycle.
+    std::vector<int32_t> stepsLeft_;
+    static constexpr int32_t kEndless = 0x3FFFFFFF;
+    void measureWalks();
 };
 
 // Moves t to the end of the trial strip after `previous`; returns the change in strip count.
@@ -130,6 +137,41 @@ int StripSearch::attach(int32_t t, int32_t previous, uint8_t previousEdge, uint8
     return change;
 }
 
+// The walk of a trial is fixed by the adjacency: from (triangle, exit edge, parity) the next
+// state follows, one-to-one, so the states form simple paths and cycles. Measured once, the
+// length left on a path bounds how far g can still fall (at most 1 per triangle), which ends a
+// hopeless trial early with exactly the result of walking it out.
+void StripSearch::measureWalks() {
+    const size_t states = triangles_.size() * 6;
+    stepsLeft_.assign(states, -1);
+    auto state = [](int32_t t, int edge, int parity) { return size_t(t) * 6 + size_t(edge) * 2 + size_t(parity); };
+    auto step = [&](size_t s) -> size_t {
+        const int32_t t = int32_t(s / 6);
+        const int edge = int(s / 2 % 3), parity = int(s % 2);
+        const int32_t n = neighbour(t, edge);
+        if (n == kNoTriangle) return states;
+        const int k = backSlot(t, edge);
+        return state(n, parity == 1 ? (k + 2) % 3 : (k + 1) % 3, parity ^ 1);
+    };
+    std::vector<size_t> path;
+    for (size_t s = 0; s < states; ++s) {
+        if (stepsLeft_[s] >= 0) continue;
+        // Follow until a measured state, the end, or a state of this walk (a cycle).
+        path.clear();
+        size_t x = s;
+        while (x < states && stepsLeft_[x] == -1) {
+            stepsLeft_[x] = -2;  // on the current walk
+            path.push_back(x);
+            x = step(x);
+        }
+        int32_t left = x == states ? 0 : stepsLeft_[x] == -2 ? kEndless : stepsLeft_[x];
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            if (left != kEndless) ++left;
+            stepsLeft_[*it] = left;
+        }
+    }
+}
+
 bool StripSearch::tryStrip(int32_t start, int edge, int threshold) {
     int g = 1;  // the new strip
     uint8_t parity = 1;
@@ -154,6 +196,10 @@ bool StripSearch::tryStrip(int32_t start, int edge, int threshold) {
         parity ^= 1;
         previous = t;
         t = n;
+        if (g - stepsLeft_[size_t(t) * 6 + size_t(edge) * 2 + parity] > threshold) {
+            undo();
+            return false;
+        }
     }
     commit();
     if (g == 0) return false;
