@@ -480,6 +480,7 @@ bool readFile(std::span<const uint8_t> bytes, ZumScene* scene, char* options, ui
 
     bool versionSeen = false;
     bool sceneRead = false;
+    bool sceneEndSeen = false;
     Header h;
     while (readHeader(source, h)) {
         if (h.tag == TagVersion) {
@@ -498,7 +499,9 @@ bool readFile(std::span<const uint8_t> bytes, ZumScene* scene, char* options, ui
             // Without a scene nothing is consumed: the scene's blocks follow at this level
             // and are skipped one by one.
         } else if (h.tag == endTag(TagScene)) {
-            return versionSeen && sceneRead;
+            // The scene's end at this level: a text read that got here found no wanted text.
+            sceneEndSeen = true;
+            break;
         } else if (h.tag == kSwappedVersionTag) {
             std::fputs("Error: Endianness mismatch between the .zum file and the platform.\n", stderr);
             return false;
@@ -509,7 +512,8 @@ bool readFile(std::span<const uint8_t> bytes, ZumScene* scene, char* options, ui
             return true;
         }
     }
-    if (textsWanted) return true;
+    // Text reads that run out of data succeed with the buffers untouched.
+    if (textsWanted) return !sceneEndSeen;
     if (!versionSeen || !sceneRead) return false;
     // Evaluation and the fixed-point conversion index tracks by the counts; refuse a scene
     // whose arrays do not hold what its counts promise.

@@ -68,6 +68,16 @@ TEST(ZumReader, FixedPointFileReadsBackAsFloats) {
     // Converting back gives the stored integers again.
     toggleFixedPoint(scene);
     EXPECT_EQ(serialiseScene(scene), written);
+
+    // A stray scene end marker after the scene ends the read the same way.
+    std::vector<uint8_t> stray = written;
+    BlockBuilder marker;
+    marker.end(TagScene);
+    stray.insert(stray.end(), marker.bytes.begin(), marker.bytes.end());
+    ZumScene again;
+    ASSERT_TRUE(readScene(stray, again));
+    EXPECT_FALSE(again.isFixedPoint());
+    EXPECT_NEAR(again.materials[0].opacity, 0.5f, 1.0f / 65536);
 }
 
 TEST(ZumReader, TextReads) {
