@@ -22,7 +22,9 @@ int main(int argc, char* argv[]) {
     auto bigIcon = std::make_unique<FXPNGIcon>(&app, artwork::kLargeIcon.data);
     auto miniIcon = std::make_unique<FXPNGIcon>(&app, artwork::kIconTable[0].data);
 
-    auto* window = new CC2PWindow(&app, bigIcon.get(), miniIcon.get(), 100, 100);  // owned by the application
+    // Closing the last main window ends the event loop without deleting the window; it is deleted
+    // below, while the display is still open, which saves its settings and waits for a worker.
+    auto* window = new CC2PWindow(&app, bigIcon.get(), miniIcon.get(), 100, 100);
 
     // The log stays silent while the command line is applied.
     const ArgumentList arguments = MakeArgumentList(argc - 1, argv + 1);
@@ -39,5 +41,6 @@ int main(int argc, char* argv[]) {
     window->setFocus();
 
     app.run();
+    delete window;
     return 1;
 }

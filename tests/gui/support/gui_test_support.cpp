@@ -110,6 +110,9 @@ std::vector<std::string> LabelTexts(FXWindow* window) {
 }
 
 FXImage* ReadBack(FXWindow* window) {
+    // Other test programs may share the display: come to the top and settle first.
+    window->getShell()->raise();
+    Pump(50);
     auto* image = new FXImage(window->getApp(), nullptr, IMAGE_KEEP, window->getWidth(), window->getHeight());
     image->create();
     {
