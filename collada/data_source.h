@@ -2,6 +2,7 @@
 // read them as records, and the inputs that bind a source to a meaning and an index offset.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ public:
     using CEl_Base::CEl_Base;
     bool setAttribute(const char* name, const char* value) override;
     int32_t valueCount() const { return valueCount_; }
+    // Values actually present: the value count, but never more than the text held. Use it to
+    // size anything allocated from an array.
+    virtual int32_t presentCount() const = 0;
 
 protected:
     int32_t valueCount_ = 0;
@@ -30,6 +34,9 @@ public:
     // The value at i when i is below the value count and was parsed, else 0.
     float value(int64_t i) const;
     const std::vector<float>& values() const { return values_; }
+    int32_t presentCount() const override {
+        return std::min<int32_t>(valueCount_, static_cast<int32_t>(std::min<size_t>(values_.size(), INT32_MAX)));
+    }
 
 private:
     std::vector<float> values_;
@@ -42,6 +49,9 @@ public:
     bool setText(const char* text) override;
     // The name at i when i is below the value count and was parsed, else null.
     const char* item(int64_t i) const;
+    int32_t presentCount() const override {
+        return std::min<int32_t>(valueCount_, static_cast<int32_t>(std::min<size_t>(items_.size(), INT32_MAX)));
+    }
 
 private:
     std::vector<std::string> items_;

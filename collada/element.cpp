@@ -56,6 +56,7 @@ const std::vector<CEl_Base*>& CElementRegistry::list(int32_t key) const {
 CEl_Base* CElementRegistry::add(std::unique_ptr<CEl_Base> element) {
     if (!element) return nullptr;
     CEl_Base* raw = element.get();
+    indexes_.clear();
     owned_.push_back(std::move(element));
     all_.push_back(raw);
     int32_t key = raw->typeId();
@@ -69,7 +70,7 @@ CEl_Base* CElementRegistry::add(std::unique_ptr<CEl_Base> element) {
     return raw;
 }
 
-CEl_Base* CElementRegistry::find(const char* url, uint32_t matchFlags, int32_t listKey) const {
+CEl_Base* CElementRegistry::findByWalk(const char* url, uint32_t matchFlags, int32_t listKey) const {
     if (!url) return nullptr;
     if (*url == '#') ++url;
     for (CEl_Base* element : list(listKey)) {
@@ -78,6 +79,38 @@ CEl_Base* CElementRegistry::find(const char* url, uint32_t matchFlags, int32_t l
         if ((matchFlags & MatchSid) && equalsExact(element->getSid(), url)) return element;
     }
     return nullptr;
+}
+
+const CElementRegistry::ListIndex& CElementRegistry::indexFor(const std::vector<CEl_Base*>& list) const {
+    auto found = indexes_.find(&list);
+    if (found != indexes_.end()) return found->second;
+    ListIndex& index = indexes_[&list];
+    for (size_t i = 0; i < list.size(); ++i) {
+        // emplace keeps the first position for a repeated text.
+        if (const char* id = list[i]->getId()) index.ids.emplace(id, i);
+        if (const char* name = list[i]->getName()) index.names.emplace(name, i);
+        if (const char* sid = list[i]->getSid()) index.sids.emplace(sid, i);
+    }
+    return index;
+}
+
+CEl_Base* CElementRegistry::find(const char* url, uint32_t matchFlags, int32_t listKey) const {
+    if (!url) return nullptr;
+    if (*url == '#') ++url;
+    const std::vector<CEl_Base*>& elements = list(listKey);
+    if (elements.empty()) return nullptr;
+    const ListIndex& index = indexFor(elements);
+    // The earliest element matching any asked text wins, as in a walk of the list.
+    size_t best = elements.size();
+    const std::string key(url);
+    auto consider = [&](const std::unordered_map<std::string, size_t>& map) {
+        auto at = map.find(key);
+        if (at != map.end() && at->second < best) best = at->second;
+    };
+    if (matchFlags & MatchId) consider(index.ids);
+    if (matchFlags & MatchName) consider(index.names);
+    if (matchFlags & MatchSid) consider(index.sids);
+    return best < elements.size() ? elements[best] : nullptr;
 }
 
 void CElementRegistry::resolveAll() {

@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/converter_context.h"
@@ -221,14 +223,26 @@ public:
     const std::vector<CEl_Base*>& list(int32_t key) const;
     // First element of the list `listKey` whose id, name or sid (as `matchFlags` asks, checked
     // in that order) equals `url` without one leading '#'. Case-sensitive; no path parsing.
-    // Null for a null url or when nothing matches.
+    // Null for a null url or when nothing matches. Answered from hash indexes built on first
+    // use (the same result as walking the list), so resolving stays linear in the file.
     CEl_Base* find(const char* url, uint32_t matchFlags, int32_t listKey) const;
+    // The same by walking the list; the reference for the indexed lookup.
+    CEl_Base* findByWalk(const char* url, uint32_t matchFlags, int32_t listKey) const;
     // Calls resolve() on every element in creation order; results are ignored.
     void resolveAll();
     size_t size() const { return owned_.size(); }
 
 private:
     std::vector<CEl_Base*>* listFor(int32_t key);
+
+    // Position of the first element of a list whose id, name or sid is a given text.
+    struct ListIndex {
+        std::unordered_map<std::string, size_t> ids;
+        std::unordered_map<std::string, size_t> names;
+        std::unordered_map<std::string, size_t> sids;
+    };
+    const ListIndex& indexFor(const std::vector<CEl_Base*>& list) const;
+    mutable std::map<const std::vector<CEl_Base*>*, ListIndex> indexes_;  // cleared by add()
 
     std::vector<std::unique_ptr<CEl_Base>> owned_;
     std::vector<CEl_Base*> all_;

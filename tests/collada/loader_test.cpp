@@ -110,6 +110,15 @@ TEST(ColladaLoader, FindMatchesByFlagsAndFirstCreatedWins) {
     EXPECT_EQ(registry.find("s1", MatchAny, TypeNode), nodes[0]) << "the list order decides, not the flag";
     EXPECT_EQ(registry.find("same", MatchId, TypeGeometry), nullptr);
     EXPECT_EQ(registry.find(nullptr, MatchAny, TypeNode), nullptr);
+    // The indexed lookup answers as a walk of the list would.
+    for (const char* url : {"same", "#same", "n1", "n2", "s1", "s2", "other", "#", "", "none"}) {
+        for (uint32_t flags : {0u, 0x10u, 0x20u, 0x30u, 0x40u, 0x50u, 0x60u, 0x70u}) {
+            for (int32_t list : {0, 5, 38, 99999}) {
+                EXPECT_EQ(registry.find(url, flags, list), registry.findByWalk(url, flags, list))
+                    << url << " " << flags << " " << list;
+            }
+        }
+    }
 }
 
 TEST(ColladaLoader, ResolveCanRunTwice) {
