@@ -6,6 +6,7 @@
 #include "collada/element.h"
 #include "collada/geometry.h"
 #include "collada/scene_graph.h"
+#include "collada/skin_controller.h"
 
 std::unique_ptr<CEl_Base> createElement(int32_t typeId, CEl_Base* context, CEl_Collada* document) {
     switch (typeId) {
@@ -44,6 +45,11 @@ std::unique_ptr<CEl_Base> createElement(int32_t typeId, CEl_Base* context, CEl_C
         case TypeTriangles: return std::make_unique<CEl_Triangles>();
         case TypePolylist: return std::make_unique<CEl_Polylist>();
         case TypePolygons: return std::make_unique<CEl_Polygons>();
+
+        // Skin controllers.
+        case TypeController: return std::make_unique<CEl_Controller>();
+        case TypeSkin: return std::make_unique<CEl_Skin>();
+        case TypeVertexWeights: return std::make_unique<CEl_Vertex_Weights>();
 
         default: return std::make_unique<CEl_Base>(typeId);
     }

@@ -1,0 +1,264 @@
+#include "collada/skin_controller.h"
+
+#include <cmath>
+
+#include "app/log.h"
+#include "collada/text_parse.h"
+
+bool CEl_Controller::addChild(CEl_Base* child) {
+    if (!child || child->typeId() != TypeSkin) return false;
+    skin_ = static_cast<CEl_Skin*>(child);
+    return true;
+}
+
+namespace {
+
+// Resolves an input, its source's accessor, and returns the accessor's array (or null).
+// The skin resolves before its inputs do (parents come first), so it resolves them itself.
+CEl_Base* resolveInputArray(CEl_Input* input, CElementRegistry* registry) {
+    if (!input || !registry) return nullptr;
+    input->resolve(registry);
+    CEl_Accessor* accessor = input->accessor();
+    if (!accessor) return nullptr;
+    accessor->resolve(registry);
+    return accessor->array();
+}
+
+bool isNameArray(const CEl_Base* array) {
+    return array && (array->typeId() == TypeNameArray || array->typeId() == TypeIdrefArray);
+}
+
+}  // namespace
+
+// --- vertex_weights ---------------------------------------------------------------------------
+
+bool CEl_Vertex_Weights::setAttribute(const char* name, const char* value) {
+    if (CEl_Base::setAttribute(name, value)) return true;
+    if (name && value && equalsNoCase(name, "count")) {
+        count_ = parseLeadingInt(value);
+        return true;
+    }
+    return false;
+}
+
+bool CEl_Vertex_Weights::addChild(CEl_Base* child) {
+    if (!child) return false;
+    switch (child->typeId()) {
+        case TypeInput: {
+            auto* input = static_cast<CEl_Input*>(child);
+            ++inputCount_;
+            if (input->semantic() == SemanticJoint) jointInput_ = input;
+            if (input->semantic() == SemanticWeight) weightInput_ = input;
+            return true;
+        }
+        case TypeSource: return true;
+        case TypeVCount: vcount_ = parseIntList(child->getText()); return true;
+        case TypeV: v_ = parseIntList(child->getText()); return true;
+        default: return false;
+    }
+}
+
+bool CEl_Vertex_Weights::resolve(CElementRegistry* registry) {
+    if (!registry) return false;
+    starts_.clear();
+    int64_t sum = 0;
+    bool fits = true;
+    for (int32_t n : vcount_) {
+        if (n < 0) fits = false;
+        starts_.push_back(sum);
+        sum += static_cast<int64_t>(n) * inputCount_;
+        if (sum > static_cast<int64_t>(v_.size())) fits = false;
+        if (!fits) break;
+    }
+    if (!fits) starts_.clear();
+
+    CEl_Base* weights = resolveInputArray(weightInput_, registry);
+    weights_ = (weights && weights->typeId() == TypeFloatArray) ? static_cast<const CEl_Float_Array*>(weights) : nullptr;
+    CEl_Base* joints = resolveInputArray(jointInput_, registry);
+    jointNameCount_ = isNameArray(joints) ? static_cast<CEl_Array*>(joints)->presentCount() : 0;
+    return weights_ != nullptr && isNameArray(joints);
+}
+
+void CEl_Vertex_Weights::setJoints(const std::vector<zum::Matrix>* skinningMatrices,
+                                   const std::vector<CEl_Node*>* jointNodes) {
+    skinningMatrices_ = skinningMatrices;
+    jointNodes_ = jointNodes;
+}
+
+float CEl_Vertex_Weights::weight(int64_t index) const {
+    return weights_ ? weights_->value(index) : 0.0f;  // beyond the array reads 0
+}
+
+bool CEl_Vertex_Weights::skinVertex(int32_t positionIndex, PrimitiveVertex& corner,
+                                    std::vector<std::vector<CBoneInfluence>>& vertices) {
+    if (positionIndex < 0 || static_cast<size_t>(positionIndex) >= vcount_.size()) return false;
+    if (!weights_ || starts_.size() != vcount_.size() || v_.empty() || !jointInput_ || !skinningMatrices_ ||
+        !jointNodes_) {
+        return false;
+    }
+    if (!corner.hasPosition && !corner.hasNormal) return false;
+
+    struct Influence {
+        int64_t joint;
+        float weight;
+    };
+    const int32_t n = vcount_[static_cast<size_t>(positionIndex)];
+    const int64_t start = starts_[static_cast<size_t>(positionIndex)];
+    const int32_t jointOffset = jointInput_->offset();
+    const int32_t weightOffset = weightInput_ ? weightInput_->offset() : 0;
+    auto vAt = [&](int64_t at) -> int64_t {
+        return (at >= 0 && at < static_cast<int64_t>(v_.size())) ? v_[static_cast<size_t>(at)] : -1;
+    };
+    std::vector<Influence> kept;
+    for (int32_t k = 0; k < n; ++k) {
+        const int64_t at = start + static_cast<int64_t>(k) * inputCount_;
+        const Influence influence{vAt(at + jointOffset), weight(vAt(at + weightOffset))};
+        if (kept.size() < 4) {
+            kept.push_back(influence);
+            continue;
+        }
+        // Beyond four: the last of slots 1..3 lighter than this one (slot 0 when none) gives
+        // way if it is lighter.
+        size_t slot = 0;
+        for (size_t s = 1; s < 4; ++s) {
+            if (kept[s].weight < influence.weight) slot = s;
+        }
+        if (kept[slot].weight < influence.weight) kept[slot] = influence;
+    }
+    if (n > 4) WarnOnce(1);
+
+    float sum = 0;
+    for (const Influence& influence : kept) sum += influence.weight;
+    if (sum >= 0.00001f) {
+        const float scale = 1.0f / sum;
+        for (Influence& influence : kept) influence.weight *= scale;
+        // Rescaling weights that already sum to one changes nothing worth a warning.
+        if (std::fabs(sum - 1.0f) > 0.00001f) WarnOnce(0);
+    }
+
+    std::vector<CBoneInfluence> list;
+    std::array<float, 3> position{0, 0, 0};
+    std::array<float, 3> normal{0, 0, 0};
+    for (const Influence& influence : kept) {
+        if (influence.joint < 0 || influence.joint >= jointNameCount_ ||
+            influence.joint >= static_cast<int64_t>(jointNodes_->size()) ||
+            influence.joint >= static_cast<int64_t>(skinningMatrices_->size())) {
+            continue;
+        }
+        const CEl_Node* joint = (*jointNodes_)[static_cast<size_t>(influence.joint)];
+        if (!joint) continue;
+        const zum::Matrix& s = (*skinningMatrices_)[static_cast<size_t>(influence.joint)];
+        const float w = influence.weight;
+        list.push_back({joint->recordIndex(), w});
+        const std::array<float, 3>& p = corner.position;
+        const std::array<float, 3>& q = corner.normal;
+        for (size_t j = 0; j < 3; ++j) {
+            position[j] += w * (p[0] * s[j] + p[1] * s[4 + j] + p[2] * s[8 + j] + s[12 + j]);
+            normal[j] += w * (q[0] * s[j] + q[1] * s[4 + j] + q[2] * s[8 + j]);
+        }
+    }
+    if (corner.hasPosition) corner.position = position;
+    if (corner.hasNormal) corner.normal = normal;  // normalised later by the extraction
+    vertices.push_back(std::move(list));
+    return true;
+}
+
+// --- skin -------------------------------------------------------------------------------------
+
+bool CEl_Skin::setAttribute(const char* name, const char* value) {
+    if (CEl_Base::setAttribute(name, value)) return true;
+    if (name && value && equalsNoCase(name, "source")) {
+        source_ = value;
+        return true;
+    }
+    return false;
+}
+
+bool CEl_Skin::addChild(CEl_Base* child) {
+    if (!child) return false;
+    switch (child->typeId()) {
+        case TypeInput: {
+            auto* input = static_cast<CEl_Input*>(child);
+            if (input->semantic() == SemanticInvBindMatrix) inverseBindInput_ = input;
+            if (input->semantic() == SemanticJoint) jointInput_ = input;
+            return true;
+        }
+        case TypeSource: return true;
+        case TypeBindShapeMatrix: {
+            const std::vector<float> values = parseFloatList(child->getText());
+            if (values.size() != 16) return false;
+            bindShapeMatrix_ = matrixFromColladaValues(values.data());
+            return true;
+        }
+        case TypeVertexWeights: vertexWeights_ = static_cast<CEl_Vertex_Weights*>(child); return true;
+        default: return false;
+    }
+}
+
+bool CEl_Skin::resolve(CElementRegistry* registry) {
+    if (!registry) return false;
+    geometry_ = registry->find(source(), MatchAny, TypeGeometry);
+
+    inverseBindMatrices_.clear();
+    const CEl_Base* matrices = resolveInputArray(inverseBindInput_, registry);
+    if (matrices && matrices->typeId() == TypeFloatArray) {
+        // Sized by the values present, so a count attribute cannot make us allocate for
+        // matrices the file does not hold.
+        const int32_t values = static_cast<const CEl_Float_Array*>(matrices)->presentCount();
+        if (values % 16 == 0) {
+            for (int32_t start = 0; start < values; start += 16) {
+                inverseBindMatrices_.push_back(readMatrix(matrices, start).value_or(zum::matrixIdentity()));
+            }
+        }
+    }
+
+    jointNodes_.clear();
+    skinningMatrices_.clear();
+    jointCount_ = 0;
+    const CEl_Base* joints = resolveInputArray(jointInput_, registry);
+    if (!isNameArray(joints)) return false;
+    const auto* names = static_cast<const CEl_Name_Array*>(joints);
+    const int32_t count = names->presentCount();
+    if (count != static_cast<int32_t>(inverseBindMatrices_.size())) return false;
+    jointCount_ = count;
+    for (int32_t i = 0; i < count; ++i) {
+        const char* name = names->item(i);
+        CEl_Base* found = nullptr;
+        if (joints->typeId() == TypeNameArray) {
+            found = registry->find(name, MatchSid, TypeNode);
+            if (!found) found = registry->find(name, MatchId, TypeNode);
+        } else {
+            found = registry->find(name, MatchId, TypeNode);
+        }
+        auto* node = static_cast<CEl_Node*>(found);
+        const zum::Matrix& inverseBind = inverseBindMatrices_[static_cast<size_t>(i)];
+        zum::Matrix skinning = zum::matrixIdentity();
+        if (node) {
+            skinning = zum::matrixMultiply(zum::matrixMultiply(bindShapeMatrix_, inverseBind), node->worldMatrix(true, 0));
+            node->setInverseBindMatrix(inverseBind);
+            node->setBindShapeMatrix(bindShapeMatrix_);
+        }
+        jointNodes_.push_back(node);
+        skinningMatrices_.push_back(skinning);
+    }
+    return true;
+}
+
+bool extractSkinnedMesh(CEl_Base& instanceController, CEl_Node& node, int32_t recordIndex,
+                        std::vector<CNodeDescription>& records, ExportOptionsRecord& options, int32_t upAxisState) {
+    if (instanceController.typeId() != TypeInstanceController) return false;
+    auto& instance = static_cast<CEl_Instance_Controller&>(instanceController);
+    CEl_Base* target = instance.target();
+    if (!target || target->typeId() != TypeController) return false;
+    CEl_Skin* skin = static_cast<CEl_Controller*>(target)->skin();
+    if (!skin || !skin->geometry() || skin->geometry()->typeId() != TypeGeometry) return false;
+    if (skin->jointCount() == 0 || skin->jointNodes().empty() || skin->skinningMatrices().empty()) return false;
+    CEl_Vertex_Weights* weights = skin->vertexWeights();
+    if (!weights || weights->jointNameCount() != skin->jointCount()) return false;
+    weights->setJoints(&skin->skinningMatrices(), &skin->jointNodes());
+    MeshExtractionContext context{&options, upAxisState};
+    const bool extracted = extractMesh(*static_cast<CEl_Geometry*>(skin->geometry()), recordIndex, records,
+                                       node.recordIndices(), instance.bindings(), weights, context);
+    weights->setJoints(nullptr, nullptr);
+    return extracted;
+}

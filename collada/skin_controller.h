@@ -1,0 +1,103 @@
+// Skin controllers: a skin binds a geometry to joint nodes with a bind-shape matrix, one
+// inverse bind matrix per joint and per-vertex (joint, weight) lists. Extraction poses every
+// vertex in its skinned bind pose and records up to four influences per position.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/export_options.h"
+#include "collada/data_source.h"
+#include "collada/element.h"
+#include "collada/mesh_extraction.h"
+#include "collada/scene_description.h"
+#include "collada/scene_graph.h"
+
+class CEl_Skin;
+
+// controller: keeps its (last) skin; morph controllers and other children are refused.
+class CEl_Controller : public CEl_Base {
+public:
+    CEl_Controller() : CEl_Base(TypeController) {}
+    bool addChild(CEl_Base* child) override;
+    CEl_Skin* skin() const { return skin_; }
+
+private:
+    CEl_Skin* skin_ = nullptr;
+};
+
+// vertex_weights: vcount and v lists with the JOINT and WEIGHT inputs. Reads every index
+// from the file against the list it indexes.
+class CEl_Vertex_Weights : public CEl_Base, public SkinVertexSource {
+public:
+    CEl_Vertex_Weights() : CEl_Base(TypeVertexWeights) {}
+    bool setAttribute(const char* name, const char* value) override;
+    bool addChild(CEl_Base* child) override;
+    // Start offsets into v (dropped when vcount runs past v), the weight array and the number
+    // of joint names.
+    bool resolve(CElementRegistry* registry) override;
+
+    // Set by the skin before extraction.
+    void setJoints(const std::vector<zum::Matrix>* skinningMatrices, const std::vector<CEl_Node*>* jointNodes);
+    bool skinVertex(int32_t positionIndex, PrimitiveVertex& corner,
+                    std::vector<std::vector<CBoneInfluence>>& vertices) override;
+
+    int32_t count() const { return count_; }
+    int32_t jointNameCount() const { return jointNameCount_; }
+    int32_t inputCount() const { return inputCount_; }
+
+private:
+    float weight(int64_t index) const;
+
+    int32_t count_ = 0;
+    CEl_Input* jointInput_ = nullptr;
+    CEl_Input* weightInput_ = nullptr;
+    const class CEl_Float_Array* weights_ = nullptr;
+    std::vector<int32_t> vcount_;
+    std::vector<int64_t> starts_;
+    std::vector<int32_t> v_;
+    int32_t inputCount_ = 0;
+    int32_t jointNameCount_ = 0;
+    const std::vector<zum::Matrix>* skinningMatrices_ = nullptr;
+    const std::vector<CEl_Node*>* jointNodes_ = nullptr;
+};
+
+class CEl_Skin : public CEl_Base {
+public:
+    CEl_Skin() : CEl_Base(TypeSkin) {}
+    bool setAttribute(const char* name, const char* value) override;
+    bool addChild(CEl_Base* child) override;
+    // Links the geometry, reads the inverse bind matrices and links the joints to nodes,
+    // giving each joint node its inverse bind and bind-shape matrices.
+    bool resolve(CElementRegistry* registry) override;
+
+    const char* source() const { return source_ ? source_->c_str() : nullptr; }
+    const zum::Matrix& bindShapeMatrix() const { return bindShapeMatrix_; }
+    CEl_Base* geometry() const { return geometry_; }
+    CEl_Vertex_Weights* vertexWeights() const { return vertexWeights_; }
+    const std::vector<CEl_Node*>& jointNodes() const { return jointNodes_; }
+    const std::vector<zum::Matrix>& skinningMatrices() const { return skinningMatrices_; }
+    const std::vector<zum::Matrix>& inverseBindMatrices() const { return inverseBindMatrices_; }
+    int32_t jointCount() const { return jointCount_; }
+
+private:
+    std::optional<std::string> source_;
+    zum::Matrix bindShapeMatrix_ = zum::matrixIdentity();
+    CEl_Input* jointInput_ = nullptr;
+    std::vector<CEl_Node*> jointNodes_;
+    std::vector<zum::Matrix> skinningMatrices_;
+    int32_t jointCount_ = 0;
+    CEl_Input* inverseBindInput_ = nullptr;
+    std::vector<zum::Matrix> inverseBindMatrices_;
+    CEl_Vertex_Weights* vertexWeights_ = nullptr;
+    CEl_Base* geometry_ = nullptr;
+};
+
+// The skinned extraction of a node that instances a controller: checks the skin (geometry,
+// linked joints, vertex weights naming as many joints as the skin) and extracts its geometry
+// into record `recordIndex` with the skin data. False when nothing was extracted (the record
+// stays a transform node).
+bool extractSkinnedMesh(CEl_Base& instanceController, CEl_Node& node, int32_t recordIndex,
+                        std::vector<CNodeDescription>& records, ExportOptionsRecord& options, int32_t upAxisState);
