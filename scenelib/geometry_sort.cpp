@@ -358,10 +358,11 @@ bool GeometrySorter::trySeed(uint32_t v) {
         if (best_.empty() || better(rate(current_), rate(best_))) best_ = current_;
         return false;
     }
+    // The piece goes on its bucket first, then a rest that has become small.
+    pushComponent(current_.vertices);
     Component& large = large_.back();
     // current_ is still marked: keep the rest of the component in its order.
     std::erase_if(large, [&](uint32_t x) { return inBatch(x); });
-    Component piece = current_.vertices;
     if (large.size() < vertexLimit_) {
         Component rest;
         for (uint32_t x : large) {
@@ -370,7 +371,6 @@ bool GeometrySorter::trySeed(uint32_t v) {
         large_.pop_back();
         pushComponent(std::move(rest));
     }
-    pushComponent(std::move(piece));
     return true;
 }
 
