@@ -14,8 +14,8 @@ constexpr const char* kWarnings[kWarnOnceCount] = {
     "WARNING: Rescaling the bone weights.",
     "WARNING: Ignoring some bones as ZUM only supports up to (4) bones per vertex.",
     "WARNING: Ignoring some UV coordinates as ZUM only supports up to (8) sets per mesh.",
-    "WARNING: An unsupported interpolation type for animations has been found. Meshwright only\n"
-    "supports: Step and Linear.",
+    ("WARNING: An unsupported interpolation type for animations has been found. Meshwright only\n"
+     "supports: Step and Linear."),
     "WARNING: Meshwright does not support mixed interpolation types for animations.",
 };
 
