@@ -33,7 +33,9 @@ CVectorFormat::CVectorFormat(FXComposite* parent, const FXString& label, bool ax
     nameLabel = new FXLabel(cells[0], label, nullptr, Opts(LABEL_NORMAL, LAYOUT_FILL_Y), 0, 0, 0, 0, 2, 2, 2, 2);
     nameLabel->setBackColor(kWhite);
 
-    typeList = new FXListBox(cells[1], this, ID_TYPE, LAYOUT_RIGHT, 0, 0, 0, 0, 10, 2, 2, 2);
+    // Filling the cell keeps the start of a long type name in view when the font is wider
+    // than the cell was drawn for (the name is cut at its end instead).
+    typeList = new FXListBox(cells[1], this, ID_TYPE, Opts(LAYOUT_RIGHT, LAYOUT_FILL_X), 0, 0, 0, 0, 10, 2, 2, 2);
     for (const ValueLabel& type : DataTypeLabels())
         typeList->appendItem(type.label, nullptr, reinterpret_cast<void*>(FXival(type.value)));
     typeList->setNumVisible(FXMIN(typeList->getNumItems(), 10));
