@@ -10,8 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "app/command_line.h"
 #include "app/converter_context.h"
 #include "app/log.h"
+#include "gui/export_options_panel.h"
 #include "gui/output_panel.h"
 #include "gui/enhanced_text.h"
 #include "support/gui_test_support.h"
@@ -357,6 +359,24 @@ TEST_F(MainWindowTest, CommandLinePathsFillTheFields) {
     EXPECT_TRUE(window->InputSet());
     EXPECT_TRUE(window->OutputSet());
     EXPECT_TRUE(window->IgnoreViewer());
+}
+
+TEST_F(MainWindowTest, SwitchesWithoutInputOpenWithEmptyFieldsAndTheSwitchedOptions) {
+    // Start-up order: the window (and its panels) first, then the command line, then the show.
+    OpenWindow(false);
+    const char* argv[] = {"-cs=d3d", "-ExportNormals=0"};
+    ConverterContext& context = GetConverterContext();
+    const CommandLineReport report =
+        ParseCommandLine(MakeArgumentList(2, argv), CurrentExportOptions(), context.inputPath, context.outputPath);
+    window->SetPathsFromCommandLine(report.ignoreViewer);
+    window->show(PLACEMENT_SCREEN);
+    EXPECT_STREQ(window->InputField()->getText().text(), "");
+    EXPECT_STREQ(window->OutputField()->getText().text(), "");
+    EXPECT_FALSE(window->InputSet());
+    FXListBox* coordinates = window->Options()->CoordinateSystemList();
+    EXPECT_STREQ(coordinates->getItemText(coordinates->getCurrentItem()).text(), "DirectX");
+    EXPECT_FALSE(window->Options()->Check(8)->getCheck());  // "Normals"
+    CurrentExportOptions().ResetToDefaults();
 }
 
 }  // namespace
