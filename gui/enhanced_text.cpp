@@ -2,6 +2,9 @@
 
 #include <fxkeys.h>
 
+static_assert(FXText::ID_LAST == 134 && CEnhancedText::ID_INDENT_REMOVE == 135 && CEnhancedText::ID_INDENT_TAB == 137);
+static_assert(FXText::ID_DESELECT_ALL == 95 && FXText::ID_BACKSPACE == 96);
+
 // clang-format off
 FXDEFMAP(CEnhancedText) CEnhancedTextMap[] = {
     FXMAPFUNC(SEL_PAINT, 0, CEnhancedText::onPaint),

@@ -47,6 +47,10 @@ const MenuItem kHelpItems[] = {
     {"&About...", CC2PWindow::ID_ABOUT, false},
 };
 
+// Message numbers other code and stored settings may rely on.
+static_assert(CC2PWindow::ID_ABOUT == 60 && CC2PWindow::ID_SAVEAS == 64);
+static_assert(CC2PWindow::ID_TABBOOK == 67 && CC2PWindow::ID_PATHFIELD == 68 && CC2PWindow::ID_CONVERT == 69);
+
 bool firstShowDone = false;
 
 ConversionStages DefaultStages() {
