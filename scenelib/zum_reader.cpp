@@ -477,6 +477,7 @@ bool readFile(std::span<const uint8_t> bytes, ZumScene* scene, char* options, ui
     const bool textsWanted = optionsText.wanted() || historyText.wanted();
     if (textsWanted) scene = nullptr;  // a text read never builds the scene
     if (!textsWanted && scene == nullptr) return false;
+    if (scene != nullptr) destroy(*scene);  // fields the file leaves out keep their defaults
 
     bool versionSeen = false;
     bool sceneRead = false;

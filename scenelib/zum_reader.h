@@ -21,7 +21,7 @@ int loadFromFile(ZumScene* scene, const char* fileName, char* options, uint32_t 
                  uint32_t historySize);
 
 // Parses ZUM bytes already in memory. Wanted texts are those whose buffer is non-null; with
-// none wanted the scene is read into `scene` (which must then be non-null and freshly zeroed).
+// none wanted the scene is read into `scene` (which must then be non-null; it is zeroed first).
 // A text read returns as soon as every wanted text has been copied. A scene stored in fixed
 // point is converted back to floats. No runtime is created here.
 [[nodiscard]] bool readFile(std::span<const uint8_t> bytes, ZumScene* scene, char* options, uint32_t optionsSize,
