@@ -54,6 +54,10 @@ CPostExportOptions::CPostExportOptions(FXComposite* parentFrame, ExportOptionsRe
         viewerPathField->setText(settings->readStringEntry(kSection, "Path to Glimmer", ""));
         const FXint open = settings->readIntEntry(kSection, "Open in Glimmer", viewerPathField->getText().empty() ? 0 : 1);
         openViewerCheck->setCheck(open != 0 ? TRUE : FALSE);
+        // What the page shows is what the next conversion does: a viewer shown as enabled
+        // must not be skipped until the user happens to touch the controls again.
+        record->bOpenInViewer = open != 0;
+        record->sViewerPath = viewerPathField->getText().text();
         // The stored command rows win over the record's strings.
         record->sClPostTarget = settings->readStringEntry(kSection, "Command", record->sClPostTarget.c_str());
         record->sClPostArgs = settings->readStringEntry(kSection, "Command arguments", record->sClPostArgs.c_str());

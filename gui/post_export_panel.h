@@ -13,7 +13,9 @@ public:
     enum { ID_BROWSE = 0, ID_OPENVIEWER = 1, ID_FIELD = 2, ID_LAST };
 
     // Builds the page's widgets on `parent` (the tab page frame) and loads the stored values from
-    // `settings` (may be null). The record must outlive the panel; the widgets belong to `parent`.
+    // `settings` (may be null) into the controls and the record: the stored command rows replace
+    // the record's strings, and the viewer settings shown are the ones in force. The record must
+    // outlive the panel; the widgets belong to `parent`.
     CPostExportOptions(FXComposite* parent, ExportOptionsRecord* record, FXRegistry* settings);
 
     // Writes the command rows from the record, the viewer path from its field and the check's

@@ -58,13 +58,14 @@ TEST_F(PostExportPanel, ViewerCheckDefaultsFromTheStoredPath)
     Build(&settings);
     EXPECT_TRUE(panel->OpenViewerCheck()->getCheck());
     EXPECT_EQ(panel->ViewerPathField()->getText(), "/opt/glimmer viewer/glimmer");
-    // Shown, but not in the record until the user toggles or commits.
-    EXPECT_FALSE(record.bOpenInViewer);
-    EXPECT_EQ(record.sViewerPath, "");
+    // What is shown is what the next conversion uses, without touching the controls.
+    EXPECT_TRUE(record.bOpenInViewer);
+    EXPECT_EQ(record.sViewerPath, "/opt/glimmer viewer/glimmer");
 
     settings.writeIntEntry("Program", "Open in Glimmer", 0);
     Build(&settings);
     EXPECT_FALSE(panel->OpenViewerCheck()->getCheck());
+    EXPECT_FALSE(record.bOpenInViewer);
 
     panel->OpenViewerCheck()->setCheck(TRUE, TRUE);
     EXPECT_TRUE(record.bOpenInViewer);
