@@ -2,6 +2,7 @@
 // vertices, p, init_from, color, float, the typed value elements, skeleton, vcount, v, the
 // libraries, ...) are plain elements that keep their text and children. New element classes
 // plug in with one case here.
+#include "collada/animation.h"
 #include "collada/data_source.h"
 #include "collada/element.h"
 #include "collada/geometry.h"
@@ -50,6 +51,12 @@ std::unique_ptr<CEl_Base> createElement(int32_t typeId, CEl_Base* context, CEl_C
         case TypeController: return std::make_unique<CEl_Controller>();
         case TypeSkin: return std::make_unique<CEl_Skin>();
         case TypeVertexWeights: return std::make_unique<CEl_Vertex_Weights>();
+
+        // Animations.
+        case TypeLibraryAnimations: return std::make_unique<CEl_Library_Animations>();
+        case TypeAnimation: return std::make_unique<CEl_Animation>();
+        case TypeSampler: return std::make_unique<CEl_Sampler>();
+        case TypeChannel: return std::make_unique<CEl_Channel>();
 
         default: return std::make_unique<CEl_Base>(typeId);
     }
