@@ -1,7 +1,7 @@
 // The export-options page: widgets, stored state, refresh and enable rules, option files.
 #include "gui/export_options_panel.h"
 
-#include <cerrno>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <span>
@@ -158,6 +158,15 @@ FXint FindListRow(FXListBox* list, FXint value)
     for (FXint row = 0; row < list->getNumItems(); ++row)
         if (ListValue(list, row) == value) return row;
     return -1;
+}
+
+// The record's vector formats in grid-row order.
+std::array<VertexComponentOption*, CExportOptions::RowCount> VectorOptions(ExportOptionsRecord& r)
+{
+    std::array<VertexComponentOption*, CExportOptions::RowCount> options = {
+        &r.sVcOptPos, &r.sVcOptNor, &r.sVcOptBoneInd, &r.sVcOptBoneWt, &r.sVcOptTan, &r.sVcOptBin, &r.sVcOptCol};
+    for (int i = 0; i < 8; ++i) options[CExportOptions::RowUVW0 + i] = &r.psVcOptUVW[i];
+    return options;
 }
 
 void SetEnabled(FXWindow* window, bool enable)
@@ -360,10 +369,7 @@ void CExportOptions::ReadSettings(FXRegistry* settings)
     record->dwBoneLimit = readInt(kControls[kBoneLimit].key, record->dwBoneLimit);
     boneLimitField->setText(FXString().format("%i", record->dwBoneLimit));
 
-    VertexComponentOption* options[RowCount] = {&record->sVcOptPos, &record->sVcOptNor, &record->sVcOptBoneInd,
-                                                &record->sVcOptBoneWt, &record->sVcOptTan, &record->sVcOptBin,
-                                                &record->sVcOptCol};
-    for (int i = 0; i < 8; ++i) options[RowUVW0 + i] = &record->psVcOptUVW[i];
+    const auto options = VectorOptions(*record);
     for (int row = 0; row < RowCount; ++row) vectors[row]->Initialise(settings, options[row]);
 
     const FXString here = FXSystem::getCurrentDirectory();
@@ -386,10 +392,7 @@ void CExportOptions::Refresh()
     selectValue(triangleOrderList, r.eTriSort);
     selectValue(exportSpaceList, r.exportObjectSpace ? 1 : 0);
 
-    VertexComponentOption* options[RowCount] = {&record->sVcOptPos, &record->sVcOptNor, &record->sVcOptBoneInd,
-                                                &record->sVcOptBoneWt, &record->sVcOptTan, &record->sVcOptBin,
-                                                &record->sVcOptCol};
-    for (int i = 0; i < 8; ++i) options[RowUVW0 + i] = &record->psVcOptUVW[i];
+    const auto options = VectorOptions(*record);
     const bool geometry = r.exportGeom;
     bool rowEnabled[RowCount] = {};
     rowEnabled[RowNormal] = r.exportNormals && geometry;
