@@ -3,9 +3,15 @@
 // libraries, ...) are plain elements that keep their text and children. New element classes
 // plug in with one case here.
 #include "collada/animation.h"
+#include "collada/camera.h"
 #include "collada/data_source.h"
+#include "collada/effect.h"
 #include "collada/element.h"
 #include "collada/geometry.h"
+#include "collada/glsl.h"
+#include "collada/image.h"
+#include "collada/light.h"
+#include "collada/material.h"
 #include "collada/scene_graph.h"
 #include "collada/skin_controller.h"
 
@@ -30,7 +36,6 @@ std::unique_ptr<CEl_Base> createElement(int32_t typeId, CEl_Base* context, CEl_C
         case TypeInstanceGeometry: return std::make_unique<CEl_Instance_Geometry>();
         case TypeInstanceController: return std::make_unique<CEl_Instance_Controller>();
         case TypeInstanceMaterial: return std::make_unique<CEl_Instance_Material>();
-        case TypeMaterial: return std::make_unique<CEl_MaterialBase>();
 
         // Data sources.
         case TypeSource: return std::make_unique<CEl_Source>();
@@ -57,6 +62,50 @@ std::unique_ptr<CEl_Base> createElement(int32_t typeId, CEl_Base* context, CEl_C
         case TypeAnimation: return std::make_unique<CEl_Animation>();
         case TypeSampler: return std::make_unique<CEl_Sampler>();
         case TypeChannel: return std::make_unique<CEl_Channel>();
+
+        // Materials, effects and images.
+        case TypeMaterial: return std::make_unique<CEl_Material>();
+        case TypeEffect: return std::make_unique<CEl_Effect>();
+        case TypeProfileCommon: return std::make_unique<CEl_Profile_COMMON>();
+        case TypeLambert: return std::make_unique<CEl_Lambert>();
+        case TypePhong:
+        case TypeBlinn: return std::make_unique<CEl_Phong>(typeId);
+        case TypeAmbient:  // a light's colour inside a light, a shading colour elsewhere
+            if (context && context->typeId() == TypeLight) return std::make_unique<CEl_LightType>(typeId);
+            return std::make_unique<CEl_ColorOrTexture>(typeId);
+        case TypeDiffuse:
+        case TypeEmission:
+        case TypeSpecular:
+        case TypeReflective:
+        case TypeTransparent: return std::make_unique<CEl_ColorOrTexture>(typeId);
+        case TypeReflectivity:
+        case TypeTransparency:
+        case TypeIndexOfRefraction:
+        case TypeShininess: return std::make_unique<CEl_FloatParam>(typeId);
+        case TypeTexture: return std::make_unique<CEl_Texture>();
+        case TypeNewParam: return std::make_unique<CEl_NewParam>();
+        case TypeSetParam: return std::make_unique<CEl_SetParam>();
+        case TypeSampler2D: return std::make_unique<CEl_Sampler2D>();
+        case TypeSurface: return std::make_unique<CEl_Surface>();
+        case TypeImage: return std::make_unique<CEl_Image>();
+
+        // Lights and cameras.
+        case TypeLight: return std::make_unique<CEl_Light>();
+        case TypeDirectional:
+        case TypePoint:
+        case TypeSpot: return std::make_unique<CEl_LightType>(typeId);
+        case TypeCamera: return std::make_unique<CEl_Camera>();
+        case TypePerspective: return std::make_unique<CEl_Perspective>();
+
+        // GLSL profile.
+        case TypeProfileGlsl: return std::make_unique<CEl_Profile_GLSL>();
+        case TypeCode: return std::make_unique<CEl_Code>();
+        case TypeInclude: return std::make_unique<CEl_Include>();
+        case TypePass: return std::make_unique<CEl_Pass>();
+        case TypeShader: return std::make_unique<CEl_Shader>();
+        case TypeName: return std::make_unique<CEl_ShaderName>();
+        case TypeBind: return std::make_unique<CEl_Bind>();
+        case TypeBindVertexInput: return std::make_unique<CEl_Bind_Vertex_Input>();
 
         default: return std::make_unique<CEl_Base>(typeId);
     }

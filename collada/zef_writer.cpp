@@ -1,0 +1,277 @@
+#include "collada/zef_writer.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/log.h"
+#include "collada/effect.h"
+#include "collada/glsl.h"
+#include "collada/image.h"
+#include "collada/material.h"
+#include "collada/text_parse.h"
+
+std::string safeEffectFileStem(const std::string& materialName) {
+    std::string out = materialName;
+    const size_t n = materialName.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(materialName[i]);
+        const bool dotRun = c == '.' && ((i > 0 && materialName[i - 1] == '.') || (i + 1 < n && materialName[i + 1] == '.'));
+        const bool unsafe = c == '/' || c == '\\' || c < 0x20 || c == 0x7f || dotRun || (i == 0 && c == '.');
+        if (unsafe) out[i] = '_';
+    }
+    if (out.empty()) out = "_";
+    return out;
+}
+
+namespace {
+
+// A parameter with the material's override: the setparam naming it, when there is one.
+struct ParamView {
+    const CEl_NewParam* own = nullptr;
+    const CEl_SetParam* over = nullptr;
+
+    const CEl_Sampler2D* sampler() const {
+        if (over && over->sampler()) return over->sampler();
+        return own ? own->sampler() : nullptr;
+    }
+    const CEl_Surface* surface() const {
+        if (over && over->surface()) return over->surface();
+        return own ? own->surface() : nullptr;
+    }
+    const char* semantic() const {
+        if (over && over->semantic()) return over->semantic();
+        return own ? own->semantic() : nullptr;
+    }
+    const CEl_NewParam* valued() const { return (over && over->valueType()) ? over : own; }
+    const char* values() const { return valued() ? valued()->valuesText() : nullptr; }
+    const char* constructor() const { return valued() ? valued()->constructorText() : nullptr; }
+    const char* type() const { return valued() ? valued()->zefType() : nullptr; }
+};
+
+class ZefComposer {
+public:
+    ZefComposer(const CEl_Profile_GLSL& profile, const CEl_Instance* instanceEffect)
+        : profile_(profile), instance_(instanceEffect) {}
+
+    std::string compose() {
+        const CEl_Pass* pass = profile_.passes().empty() ? nullptr : profile_.passes().front();
+        header();
+        textures(pass);
+        shaderBlock(pass, StageVertex);
+        shaderBlock(pass, StageFragment);
+        if (pass && pass->getSid()) effect(*pass);
+        return std::move(out_);
+    }
+
+private:
+    ParamView view(const CEl_NewParam* parameter) const {
+        ParamView v{parameter, nullptr};
+        if (!parameter || !instance_) return v;
+        for (CEl_Base* child : instance_->children()) {
+            if (child->typeId() != TypeSetParam) continue;
+            auto* setParam = static_cast<const CEl_SetParam*>(child);
+            if (parameter->getSid() && equalsExact(setParam->ref(), parameter->getSid())) {
+                v.over = setParam;
+                break;
+            }
+        }
+        return v;
+    }
+
+    void line(const std::string& text) {
+        out_ += text;
+        out_ += '\n';
+    }
+
+    void header() {
+        line("[HEADER]");
+        line("\tVERSION\t\t01.00.00.00");
+        line("\tDESCRIPTION\tExported by Meshwright v2.05 - SDK 2.06.26.0680");
+        line("");
+        line("[/HEADER]");
+    }
+
+    // The image file name reached from a texture bind, or null when a link is missing.
+    const char* textureFile(const CEl_Bind& bind, const CEl_Sampler2D** samplerOut) const {
+        const CEl_Sampler2D* sampler = view(bind.parameter).sampler();
+        if (!sampler || !sampler->source()) return nullptr;
+        const CEl_Surface* surface = view(sampler->source()).surface();
+        if (!surface || !surface->image()) return nullptr;
+        *samplerOut = sampler;
+        return surface->image()->fileName().c_str();
+    }
+
+    void textureLines(const CEl_Shader* shader) {
+        if (!shader) return;
+        for (const CEl_Bind* bind : shader->textureBinds) {
+            const CEl_Sampler2D* sampler = nullptr;
+            const char* file = bind->symbol() ? textureFile(*bind, &sampler) : nullptr;
+            if (!file) continue;
+            std::string text = std::string("\tFILE\t") + bind->symbol() + "\t" + file;
+            const bool wraps = sampler->wrapS || sampler->wrapT;
+            if (wraps || sampler->minFilter || sampler->magFilter || sampler->mipFilter)
+                text += std::string("\t") + samplerFilterKeyword(sampler->minFilter) + "-" +
+                        samplerFilterKeyword(sampler->magFilter) + "-" + samplerFilterKeyword(sampler->mipFilter);
+            if (wraps)
+                text += std::string("\t") + samplerWrapKeyword(sampler->wrapS) + "-" +
+                        samplerWrapKeyword(sampler->wrapT) + "-NONE";
+            line(text);
+        }
+    }
+
+    void textures(const CEl_Pass* pass) {
+        line("[TEXTURES]");
+        if (pass) {
+            textureLines(pass->vertexShader());
+            textureLines(pass->fragmentShader());
+        }
+        line("[/TEXTURES]");
+    }
+
+    void shaderBlock(const CEl_Pass* pass, int32_t stage) {
+        const char* tag = stage == StageVertex ? "VERTEXSHADER" : stage == StageFragment ? "FRAGMENTSHADER" : nullptr;
+        if (!tag) {
+            LogMessage(0, "CEl_Profile_GLSL::WriteShader - Shader type unknown.\n");
+            return;
+        }
+        const CEl_Shader* shader = pass ? pass->shader(stage) : nullptr;
+        line(std::string("[") + tag + "]");
+        if (shader) {
+            const char* source = shader->name() ? shader->name()->source() : nullptr;
+            line(std::string("\tNAME\t") + (source ? source : ""));
+            if (const CEl_Base* found = profile_.findSource(source)) {
+                line("");
+                if (found->typeId() == TypeCode) {
+                    line("\t[GLSL_CODE]");
+                    line(static_cast<const CEl_Code*>(found)->reindented());
+                    line("\t[/GLSL_CODE]");
+                } else if (const char* url = static_cast<const CEl_Include*>(found)->url()) {
+                    line(std::string("\tFILE\t") + url);
+                }
+            }
+        }
+        line(std::string("[/") + tag + "]");
+    }
+
+    void annotations(const CEl_Shader* shader) {
+        if (!shader) return;
+        for (const CEl_Bind* bind : shader->uniformBinds) {
+            if (!bind->parameter || !bind->symbol()) continue;
+            const ParamView v = view(bind->parameter);
+            std::string text = std::string("\t\t") + bind->symbol();
+            if (v.semantic()) text += std::string("\tsemantic=") + v.semantic();
+            if (v.type() && v.values()) text += std::string("\ttype=") + v.type() + "\tvalue=" + v.values();
+            line(text);
+        }
+        for (const CEl_Bind* bind : shader->attributeBinds) {
+            const char* semantic = view(bind->parameter).semantic();
+            if (bind->symbol() && semantic) line(std::string("\t\t") + bind->symbol() + "\tsemantic=" + semantic);
+        }
+    }
+
+    void uniforms(const CEl_Shader* shader, int& textureNumber) {
+        if (!shader) return;
+        for (const CEl_Bind* bind : shader->uniformBinds) {
+            const ParamView v = view(bind->parameter);
+            if (!bind->symbol() || !v.semantic()) continue;
+            std::string text = std::string("\tUNIFORM\t") + bind->symbol() + "\t" + v.semantic();
+            if (v.constructor()) text += std::string("\t") + v.constructor();
+            line(text);
+        }
+        if (shader->textureBinds.empty()) return;
+        line("");
+        for (const CEl_Bind* bind : shader->textureBinds) {
+            if (!bind->symbol()) continue;
+            line(std::string("\tUNIFORM\t") + bind->symbol() + "\tTEXTURE" + std::to_string(textureNumber++));
+        }
+    }
+
+    void attributes(const CEl_Shader* shader) {
+        if (!shader || shader->attributeBinds.empty()) return;
+        line("");
+        for (const CEl_Bind* bind : shader->attributeBinds) {
+            const char* semantic = view(bind->parameter).semantic();
+            if (bind->symbol() && semantic) line(std::string("\tATTRIBUTE\t") + bind->symbol() + "\t" + semantic);
+        }
+    }
+
+    void textureTable(const CEl_Shader* shader, int& textureNumber) {
+        if (!shader) return;
+        for (const CEl_Bind* bind : shader->textureBinds) {
+            if (!bind->symbol()) continue;
+            line("\tTEXTURE\t" + std::to_string(textureNumber++) + "\t" + bind->symbol());
+        }
+    }
+
+    static std::string shaderName(const CEl_Shader& shader) {
+        const char* source = shader.name() ? shader.name()->source() : nullptr;
+        return source ? source : "";
+    }
+
+    void effect(const CEl_Pass& pass) {
+        const CEl_Shader* vertex = pass.vertexShader();
+        const CEl_Shader* fragment = pass.fragmentShader();
+        line("[EFFECT]");
+        line(std::string("\tNAME\t") + pass.getSid());
+        line("");
+        line("\t[ANNOTATION]");
+        annotations(vertex);
+        annotations(fragment);
+        line("\t[/ANNOTATION]");
+        line("");
+        int textureNumber = 0;
+        uniforms(vertex, textureNumber);
+        uniforms(fragment, textureNumber);
+        attributes(vertex);
+        attributes(fragment);
+        line("");
+        if (vertex) line("\tVERTEXSHADER\t" + shaderName(*vertex));
+        if (fragment) line("\tFRAGMENTSHADER\t" + shaderName(*fragment));
+        line("");
+        textureNumber = 0;
+        textureTable(vertex, textureNumber);
+        textureTable(fragment, textureNumber);
+        line("[/EFFECT]");
+    }
+
+    const CEl_Profile_GLSL& profile_;
+    const CEl_Instance* instance_;
+    std::string out_;
+};
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+std::string zefEffectText(const CEl_Profile_GLSL& profile, const CEl_Instance* instanceEffect) {
+    return ZefComposer(profile, instanceEffect).compose();
+}
+
+bool writeEffect(CMaterialDescription& record, const CEl_Material& material) {
+    const CEl_Instance* instance = material.instanceEffect();
+    const CEl_Effect* effect = material.effect();
+    CEl_Profile_GLSL* profile = effect ? effect->profileGlsl() : nullptr;
+    if (!instance || !profile) return false;
+    const CEl_Pass* pass = profile->passes().empty() ? nullptr : profile->passes().front();
+    const char* effectName = (pass && pass->getSid()) ? pass->getSid() : instance->getName();
+    if (!effectName) return false;
+
+    profile->classifyUses(material);
+    const std::string fileName = safeEffectFileStem(record.name) + ".zef";
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(fileName.c_str(), "w"));
+    if (!file) {
+        LogMessage(0, "Failed to Open \"%s\" for writing.\n", fileName.c_str());
+        return false;
+    }
+    const std::string text = zefEffectText(*profile, instance);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    if (std::fclose(file.release()) != 0 || !written) {
+        LogMessage(0, "Failed to Open \"%s\" for writing.\n", fileName.c_str());
+        return false;
+    }
+    record.effectFile = fileName;
+    record.effectName = effectName;
+    return true;
+}

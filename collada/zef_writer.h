@@ -1,0 +1,26 @@
+// The ZEF effect file written for a material whose effect has a GLSL profile: a tagged text
+// file with the shaders' source, their textures, uniforms and attributes.
+#pragma once
+
+#include <string>
+
+#include "collada/scene_description.h"
+
+class CEl_Instance;
+class CEl_Material;
+class CEl_Profile_GLSL;
+
+// The file-name stem made from a material name. The name comes from the document, so path
+// separators, control characters, dots of a ".." run and a leading dot each become '_': the
+// file always lands in the current directory under a plain name. An empty name gives "_".
+std::string safeEffectFileStem(const std::string& materialName);
+
+// The whole file text for the profile's first pass, with the parameter overrides of
+// `instanceEffect` (may be null). The profile's uses must be classified first.
+std::string zefEffectText(const CEl_Profile_GLSL& profile, const CEl_Instance* instanceEffect);
+
+// Writes "<safe material name>.zef" into the current directory and sets the record's effect
+// file and effect name. The effect name is the first pass's sid, else the instance_effect's
+// name; without either (or without an instance_effect) nothing is written. A file that cannot
+// be created logs "Failed to Open \"%s\" for writing.\n". False when nothing was written.
+bool writeEffect(CMaterialDescription& record, const CEl_Material& material);
