@@ -88,8 +88,14 @@ uint32_t meshoptStrips(const std::vector<uint16_t>& indices, uint32_t vertexCoun
 
 void run(const Mesh& mesh) {
     const uint32_t triangles = uint32_t(mesh.indices.size() / 3);
-    std::printf("%s: %u triangles, %u vertices; meshopt_stripify: %u strips\n", mesh.name.c_str(), triangles,
-                mesh.vertexCount, meshoptStrips(mesh.indices, mesh.vertexCount));
+    // meshoptimizer's stripifier follows the list order, so it is shown on the input and on the
+    // cache-ordered list it is meant for.
+    std::vector<uint16_t> cacheOrdered = mesh.indices;
+    std::vector<uint8_t> none;
+    OrderTriangles(TriSortCache, triangles, none, cacheOrdered, 0, mesh.vertexCount);
+    std::printf("%s: %u triangles, %u vertices; meshopt_stripify: %u strips (input order), %u (cache order)\n",
+                mesh.name.c_str(), triangles, mesh.vertexCount, meshoptStrips(mesh.indices, mesh.vertexCount),
+                meshoptStrips(cacheOrdered, mesh.vertexCount));
     std::printf("  %-16s %9s %9s %9s %9s\n", "order", "seconds", "ACMR 16", "ACMR 32", "strips");
     const char* names[] = {"None", "TslGeometrySort", "D3DX", "TslTriStrip"};
     for (int32_t order = TriSortNone; order <= TriSortStrip; ++order) {
