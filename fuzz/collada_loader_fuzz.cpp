@@ -1,40 +1,59 @@
 // Parses a COLLADA document from memory and runs everything the reader offers on it: the
-// resolve pass (twice), every node's transforms and every instanced geometry's extraction.
+// resolve pass (again), node transforms, mesh and skinned extraction, animation sampling and
+// joint baking.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "app/converter_context.h"
 #include "app/export_options.h"
+#include "collada/animation.h"
 #include "collada/collada_loader.h"
 #include "collada/mesh_extraction.h"
+#include "collada/skin_controller.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool initialised = [] {
         InitColladaParser();
+        GetConverterContext().SetSilentLog();
         return true;
     }();
     (void)initialised;
 
-    std::unique_ptr<CEl_Collada> document =
-        parseColladaMemory(reinterpret_cast<const char*>(data), size, "fuzz.dae");
+    std::unique_ptr<CEl_Collada> document = parseColladaMemory(reinterpret_cast<const char*>(data), size, "fuzz.dae");
     if (!document) return 0;
     document->registry().resolveAll();
 
     const int32_t upAxis = documentUpAxisState(document.get());
     ExportOptionsRecord options;
     options.exportVertexColor = true;
+    options.exportSkin = true;
     MeshExtractionContext context{&options, upAxis};
+    CSceneDescription description;
+    std::vector<CNodeDescription>& records = description.nodes;
     for (CEl_Base* element : document->registry().list(TypeNode)) {
         auto* node = static_cast<CEl_Node*>(element);
-        (void)nodeRecordTransform(node->localMatrix(false, upAxis), upAxis);
         (void)node->worldMatrix(true, upAxis);
-        if (node->kind() != NodeGeometry || !node->instance()) continue;
-        auto* instance = static_cast<CEl_Instance_Geometry*>(node->instance());
-        if (!instance->target() || instance->target()->typeId() != TypeGeometry) continue;
-        std::vector<CNodeDescription> records(1);
-        std::vector<int32_t> indices;
-        extractMesh(*static_cast<CEl_Geometry*>(instance->target()), 0, records, indices, instance->bindings(),
-                    nullptr, context);
+        if (node->containerKind() != TypeVisualScene) continue;
+        CNodeDescription record;
+        record.index = static_cast<int32_t>(records.size());
+        record.transform = nodeRecordTransform(node->localMatrix(false, upAxis), upAxis);
+        node->setRecordIndex(record.index);
+        records.push_back(record);
     }
+    for (CEl_Base* element : document->registry().list(TypeNode)) {
+        auto* node = static_cast<CEl_Node*>(element);
+        const int32_t index = node->recordIndex();
+        if (index < 0 || !node->instance()) continue;
+        if (node->kind() == NodeGeometry) {
+            auto* instance = static_cast<CEl_Instance_Geometry*>(node->instance());
+            if (!instance->target() || instance->target()->typeId() != TypeGeometry) continue;
+            extractMesh(*static_cast<CEl_Geometry*>(instance->target()), index, records, node->recordIndices(),
+                        instance->bindings(), nullptr, context);
+        } else if (node->kind() == NodeController) {
+            extractSkinnedMesh(*node->instance(), *node, index, records, options, upAxis);
+        }
+    }
+    sampleAnimationsAndBakeJoints(*document, description, options, upAxis);
     return 0;
 }

@@ -7,7 +7,9 @@
 
 #include "app/converter_context.h"
 #include "collada/collada_loader.h"
+#include "collada/animation.h"
 #include "collada/mesh_extraction.h"
+#include "collada/skin_controller.h"
 #include "support/collada_test_support.h"
 
 namespace {
@@ -35,34 +37,57 @@ std::vector<fs::path> corpusFiles() {
 struct Totals {
     int meshes = 0;
     long long triangles = 0;
+    int skinned = 0;
+    int animated = 0;
 };
 
-// Extracts every instanced geometry and evaluates every node, as the scene builder would.
+// Gives every scene node a record, extracts every instanced geometry and skin, evaluates
+// every node and samples the animations, much as the scene builder does.
 void exercise(CEl_Collada& document, Totals& totals) {
     const int32_t upAxis = documentUpAxisState(&document);
     ExportOptionsRecord options;
     options.exportVertexColor = true;
+    options.exportSkin = true;
     MeshExtractionContext context{&options, upAxis};
+    CSceneDescription description;
+    std::vector<CNodeDescription>& records = description.nodes;
     for (CEl_Base* element : document.registry().list(TypeNode)) {
         auto* node = static_cast<CEl_Node*>(element);
-        (void)nodeRecordTransform(node->localMatrix(false, upAxis), upAxis);
         (void)node->worldMatrix(true, upAxis);
-        if (node->kind() != NodeGeometry || !node->instance()) continue;
-        auto* instance = static_cast<CEl_Instance_Geometry*>(node->instance());
-        if (!instance->target() || instance->target()->typeId() != TypeGeometry) continue;
-        std::vector<CNodeDescription> records(1);
-        records[0].name = node->getName() ? node->getName() : "node";
-        std::vector<int32_t> indices;
-        extractMesh(*static_cast<CEl_Geometry*>(instance->target()), 0, records, indices, instance->bindings(),
-                    nullptr, context);
-        for (const CNodeDescription& record : records) {
-            totals.meshes += record.mesh.empty() ? 0 : 1;
-            totals.triangles += static_cast<long long>(record.mesh.triangles.size());
-            for (const CTriangleDescription& triangle : record.mesh.triangles) {
-                for (int32_t p : triangle.positions) ASSERT_LT(p, static_cast<int32_t>(record.mesh.positions.size()));
-            }
+        if (node->containerKind() != TypeVisualScene) continue;
+        CNodeDescription record;
+        record.index = static_cast<int32_t>(records.size());
+        record.name = node->getName() ? node->getName() : "node";
+        record.transform = nodeRecordTransform(node->localMatrix(false, upAxis), upAxis);
+        node->setRecordIndex(record.index);
+        records.push_back(record);
+    }
+    for (CEl_Base* element : document.registry().list(TypeNode)) {
+        auto* node = static_cast<CEl_Node*>(element);
+        const int32_t index = node->recordIndex();
+        if (index < 0 || !node->instance()) continue;
+        if (node->kind() == NodeGeometry) {
+            auto* instance = static_cast<CEl_Instance_Geometry*>(node->instance());
+            if (!instance->target() || instance->target()->typeId() != TypeGeometry) continue;
+            extractMesh(*static_cast<CEl_Geometry*>(instance->target()), index, records, node->recordIndices(),
+                        instance->bindings(), nullptr, context);
+        } else if (node->kind() == NodeController) {
+            extractSkinnedMesh(*node->instance(), *node, index, records, options, upAxis);
         }
     }
+    for (const CNodeDescription& record : records) {
+        totals.meshes += record.mesh.empty() ? 0 : 1;
+        totals.triangles += static_cast<long long>(record.mesh.triangles.size());
+        for (const CTriangleDescription& triangle : record.mesh.triangles) {
+            for (int32_t p : triangle.positions) ASSERT_LT(p, static_cast<int32_t>(record.mesh.positions.size()));
+        }
+        for (const CSkinSetDescription& set : record.skinSets) {
+            ASSERT_EQ(set.vertices.size(), record.mesh.positions.size());
+            totals.skinned += 1;
+        }
+    }
+    sampleAnimationsAndBakeJoints(document, description, options, upAxis);
+    for (const CNodeDescription& record : records) totals.animated += record.frames.empty() ? 0 : 1;
 }
 
 TEST(ColladaCorpus, EveryFileLoadsOrFailsWithItsLogLine) {
@@ -92,8 +117,10 @@ TEST(ColladaCorpus, EveryFileLoadsOrFailsWithItsLogLine) {
         }
     }
     context.SetDocument(nullptr, 0);
-    std::printf("corpus: %zu files, %d loaded, %d failed to parse, %d not COLLADA; %d meshes, %lld triangles\n",
-                files.size(), loaded, failed, notCollada, totals.meshes, totals.triangles);
+    std::printf("corpus: %zu files, %d loaded, %d failed to parse, %d not COLLADA; %d meshes, %lld triangles, "
+                "%d skinned, %d animated records\n",
+                files.size(), loaded, failed, notCollada, totals.meshes, totals.triangles, totals.skinned,
+                totals.animated);
 }
 
 }  // namespace
