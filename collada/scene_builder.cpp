@@ -7,6 +7,7 @@
 #include "collada/geometry.h"
 #include "collada/mesh_extraction.h"
 #include "collada/scene_graph.h"
+#include "collada/skin_controller.h"
 
 namespace {
 
@@ -106,8 +107,12 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
         case NodeController:
             list->push_back(std::move(record));
             made = true;
-            if (hooks.extractSkinnedMesh && node->instance())
-                hooks.extractSkinnedMesh(*node->instance(), *node, e, *list, *options_, upAxis_);
+            if (node->instance()) {
+                if (hooks.extractSkinnedMesh)
+                    hooks.extractSkinnedMesh(*node->instance(), *node, e, *list, *options_, upAxis_);
+                else
+                    extractSkinnedMesh(*node->instance(), *node, e, *list, *options_, upAxis_);
+            }
             break;
         case NodeLight: {
             record.kind = NodeRecordLight;

@@ -4,8 +4,8 @@
 //
 // Materials, lights, cameras, skins and animation sampling are filled through hooks (below) so
 // that the code reading those COLLADA areas plugs in without the builder knowing its classes.
-// A hook that is not installed leaves its part out: no light or camera records, controller
-// nodes as plain transform records, materials with their name and default values, no frames.
+// A hook that is not installed leaves its part out: no light or camera records, materials with
+// their name and default values, no frames; skinned meshes use the skin controller reader.
 #pragma once
 
 #include <array>
@@ -31,8 +31,9 @@ struct SceneBuilderHooks {
     std::function<bool(CEl_Base& camera, CCameraDescription& block)> fillCamera;
     // Late link of a camera node's look-at target once every node has its record.
     std::function<void(CEl_Node& cameraNode, CSceneDescription& description)> linkCameraTarget;
-    // Skinned extraction for an instance_controller node into record `recordIndex` of
-    // `records` (the node's container list); false when nothing was extracted.
+    // Replaces the skin controller reader's extraction for an instance_controller node into
+    // record `recordIndex` of `records` (the node's container list); false when nothing was
+    // extracted.
     std::function<bool(CEl_Base& instanceController, CEl_Node& node, int32_t recordIndex,
                        std::vector<CNodeDescription>& records, ExportOptionsRecord& options, int32_t upAxisState)>
         extractSkinnedMesh;

@@ -23,6 +23,13 @@ const char* kTriangleGeometry = R"(
     </geometry>
   </library_geometries>)";
 
+// The geometry above with its second primitive group removed.
+std::string SingleGroup(std::string geometry) {
+    const std::string second =
+        "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#tri-v\" offset=\"0\"/><p>2 1 0</p></triangles>";
+    return geometry.erase(geometry.find(second), second.size());
+}
+
 struct BuiltScene {
     std::unique_ptr<CEl_Collada> document;
     CSceneBuilder builder;
@@ -123,6 +130,46 @@ TEST(SceneBuilder, MissingSceneAndAnimationRules) {
                         start);
     ASSERT_TRUE(animated.ok);
     EXPECT_TRUE(animated.options.exportControllers);
+}
+
+TEST(SceneBuilder, SkinnedMeshFollowsItsJoints) {
+    const std::string identity = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1";
+    ExportOptionsRecord start;
+    start.exportSkin = true;
+    BuiltScene s(SingleGroup(kTriangleGeometry) + R"(
+  <library_controllers><controller id="ctrl"><skin source="#tri">
+    <bind_shape_matrix>)" + identity + R"(</bind_shape_matrix>
+    <source id="joints"><Name_array id="joints-a" count="2">hip knee</Name_array>
+      <technique_common><accessor source="#joints-a" count="2"><param name="JOINT" type="name"/></accessor></technique_common></source>
+    <source id="binds"><float_array id="binds-a" count="32">)" + identity + " " + identity + R"(</float_array>
+      <technique_common><accessor source="#binds-a" count="2" stride="16"><param name="TRANSFORM" type="float4x4"/></accessor></technique_common></source>
+    <source id="weights"><float_array id="weights-a" count="2">1 0.5</float_array>
+      <technique_common><accessor source="#weights-a" count="2"><param name="WEIGHT" type="float"/></accessor></technique_common></source>
+    <joints><input semantic="JOINT" source="#joints"/><input semantic="INV_BIND_MATRIX" source="#binds"/></joints>
+    <vertex_weights count="3">
+      <input semantic="JOINT" source="#joints" offset="0"/><input semantic="WEIGHT" source="#weights" offset="1"/>
+      <vcount>1 2 1</vcount><v>0 0 0 1 1 1 1 0</v>
+    </vertex_weights>
+  </skin></controller></library_controllers>
+  <library_visual_scenes><visual_scene id="vs">
+    <node id="body" name="body"><instance_controller url="#ctrl"><skeleton>#hipNode</skeleton></instance_controller></node>
+    <node id="hipNode" sid="hip" name="hip" type="JOINT"><node id="kneeNode" sid="knee" name="knee" type="JOINT"/></node>
+  </visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#vs"/></scene>)",
+                 start);
+    ASSERT_TRUE(s.ok);
+    const int32_t hip = s.find("hip"), knee = s.find("knee"), body = s.find("body");
+    ASSERT_GE(hip, 0);
+    ASSERT_GE(knee, 0);
+    EXPECT_LT(hip, body);
+    EXPECT_LT(knee, body);
+    EXPECT_EQ(s.nodes()[knee].parentIndex, hip);
+    const CNodeDescription& mesh = s.nodes()[body];
+    EXPECT_EQ(mesh.kind, NodeRecordMesh);
+    ASSERT_EQ(mesh.skinSets.size(), 1u);
+    EXPECT_EQ(mesh.skinSets[0].name, "Skin");
+    ASSERT_EQ(mesh.skinSets[0].vertices.size(), mesh.mesh.positions.size());
+    EXPECT_EQ(mesh.skinSets[0].vertices[0][0].bone, hip);
 }
 
 TEST(SceneBuilder, DeepHierarchyDoesNotExhaustTheStack) {
