@@ -4,7 +4,9 @@
 
 #include "app/converter_context.h"
 #include "app/log.h"
+#include "collada/animation.h"
 #include "collada/geometry.h"
+#include "collada/material_hooks.h"
 #include "collada/mesh_extraction.h"
 #include "collada/scene_graph.h"
 #include "collada/skin_controller.h"
@@ -34,7 +36,12 @@ std::string RecordName(const CEl_Base& element, size_t index) {
 }  // namespace
 
 SceneBuilderHooks& GetSceneBuilderHooks() {
-    static SceneBuilderHooks hooks;
+    static SceneBuilderHooks hooks = [] {
+        SceneBuilderHooks readers;
+        installMaterialHooks(readers);
+        readers.sampleAnimations = sampleAnimationsAndBakeJoints;
+        return readers;
+    }();
     return hooks;
 }
 

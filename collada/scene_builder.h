@@ -2,10 +2,11 @@
 // export driver consumes (node records with parent indices, transforms, mesh data, lights,
 // cameras, material records).
 //
-// Materials, lights, cameras, skins and animation sampling are filled through hooks (below) so
-// that the code reading those COLLADA areas plugs in without the builder knowing its classes.
-// A hook that is not installed leaves its part out: no light or camera records, materials with
-// their name and default values, no frames; skinned meshes use the skin controller reader.
+// Materials, lights, cameras and animation sampling are filled through hooks (below), set by
+// default to the material, light, camera and animation readers of this folder; a test or
+// another front end may replace them. A hook that is empty leaves its part out: no light or
+// camera records, materials with their name and default values, no frames. Skinned meshes use
+// the skin controller reader unless the skin hook is set.
 #pragma once
 
 #include <array>
@@ -43,7 +44,8 @@ struct SceneBuilderHooks {
         sampleAnimations;
 };
 
-// The process-wide hooks; installed once at start-up, before any conversion runs.
+// The process-wide hooks, created with the readers installed; change them only while no
+// conversion runs.
 SceneBuilderHooks& GetSceneBuilderHooks();
 
 class CSceneBuilder {

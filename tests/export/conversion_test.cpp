@@ -61,6 +61,11 @@ TEST(Conversion, SampleConvertsToAllThreeKindsDeterministically) {
     const zum::ZumMesh& floor = scene.meshes[FindNode(scene, "Floor")->index];
     EXPECT_EQ(floor.numVertices, 4u);  // the polylist quad
     EXPECT_EQ(floor.numFaces, 2u);
+    ASSERT_EQ(scene.numMaterials(), 2u);
+    EXPECT_EQ(scene.materials[base->materialIndex].name, "painted");
+    const zum::ZumMaterial& floorMaterial = scene.materials[FindNode(scene, "Floor")->materialIndex];
+    EXPECT_EQ(floorMaterial.name, "floor");
+    EXPECT_EQ(floorMaterial.flags, uint32_t(zum::MaterialBlend));  // half transparent
 
     // Byte-identical on a second run, for every output kind.
     for (const char* name : {"arm.zum", "arm.h", "arm.cpp"}) {
