@@ -1,0 +1,170 @@
+#include "collada/zef_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "support/collada_test_support.h"
+#include "support/material_scene.h"
+
+namespace {
+
+const std::string kVertexCode = "\n\t\t\tvoid main()\n\t\t\t{\n\t\t\t\tgl_Position = ftransform();\n\t\t\t}\n\t\t";
+
+// A GLSL effect with code and an include, a sampled texture, one texture whose surface leads
+// nowhere, uniforms (one overridden by the first material) and a vertex attribute fed by the
+// first material's binding. Two materials share it.
+std::string GlslScene(const std::string& firstName, const std::string& passSid = "BrickPass") {
+    return R"(
+  <library_images><image id="brick-img"><init_from>textures/brick.png</init_from></image></library_images>
+  <library_materials>
+    <material id="m1" name=")" +
+           firstName + R"("><instance_effect url="#glsl-fx" name="FxInstance">
+      <setparam ref="tint"><float4>0 0 1 1</float4></setparam></instance_effect></material>
+    <material id="m2" name="Brick2"><instance_effect url="#glsl-fx"/></material>
+  </library_materials>
+  <library_effects><effect id="glsl-fx"><profile_GLSL>
+    <code sid="vs">)" +
+           kVertexCode + R"(</code>
+    <include sid="fs" url="shaders/brick.frag"/>
+    <newparam sid="brick-surface"><surface type="2D"><init_from>brick-img</init_from></surface></newparam>
+    <newparam sid="brick-sampler"><sampler2D><source>brick-surface</source>
+      <minfilter>LINEAR</minfilter><magfilter>LINEAR</magfilter></sampler2D></newparam>
+    <newparam sid="broken-sampler"><sampler2D><source>nowhere</source></sampler2D></newparam>
+    <newparam sid="tint"><semantic>TINT</semantic><float4>1 0 0 1</float4></newparam>
+    <newparam sid="mvp"><semantic>WORLDVIEWPROJECTION</semantic><float4x4>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</float4x4></newparam>
+    <newparam sid="tangent"><semantic>TANGENT</semantic><float3>0 0 0</float3></newparam>
+    <technique sid="t"><pass )" +
+           (passSid.empty() ? std::string() : "sid=\"" + passSid + "\"") + R"(>
+      <shader stage="VERTEXPROGRAM"><name source="vs">main</name>
+        <bind symbol="uMVP"><param ref="mvp"/></bind>
+        <bind symbol="aTangent"><param ref="tangent"/></bind>
+        <bind symbol="unbound"><param ref="nothing"/></bind>
+      </shader>
+      <shader stage="FRAGMENTPROGRAM"><name source="fs">main</name>
+        <bind symbol="sBrick"><param ref="brick-sampler"/></bind>
+        <bind symbol="sBroken"><param ref="broken-sampler"/></bind>
+        <bind symbol="uTint"><param ref="tint"/></bind>
+      </shader>
+    </pass></technique>
+  </profile_GLSL></effect></library_effects>
+  <library_visual_scenes><visual_scene id="vs">
+    <node name="Wall"><instance_geometry url="#none"><bind_material><technique_common>
+      <instance_material symbol="s" target="#m1">
+        <bind_vertex_input semantic="TANGENT" input_semantic="TEXTANGENT" input_set="0"/>
+      </instance_material>
+      <instance_material symbol="s2" target="#m2"/>
+    </technique_common></bind_material></instance_geometry></node>
+  </visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#vs"/></scene>)";
+}
+
+std::string ExpectedEffect(const std::string& tintValue) {
+    const std::string identity = "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1";
+    return "[HEADER]\n"
+           "\tVERSION\t\t01.00.00.00\n"
+           "\tDESCRIPTION\tExported by Meshwright v2.05 - SDK 2.06.26.0680\n"
+           "\n"
+           "[/HEADER]\n"
+           "[TEXTURES]\n"
+           "\tFILE\tsBrick\tbrick.png\tLINEAR-LINEAR-NONE\tREPEAT-REPEAT-NONE\n"
+           "[/TEXTURES]\n"
+           "[VERTEXSHADER]\n"
+           "\tNAME\tvs\n"
+           "\n"
+           "\t[GLSL_CODE]\n"
+           "\t\tvoid main()\n"
+           "\t\t{\n"
+           "\t\t\tgl_Position = ftransform();\n"
+           "\t\t}\n"
+           "\t[/GLSL_CODE]\n"
+           "[/VERTEXSHADER]\n"
+           "[FRAGMENTSHADER]\n"
+           "\tNAME\tfs\n"
+           "\n"
+           "\tFILE\tshaders/brick.frag\n"
+           "[/FRAGMENTSHADER]\n"
+           "[EFFECT]\n"
+           "\tNAME\tBrickPass\n"
+           "\n"
+           "\t[ANNOTATION]\n"
+           "\t\tuMVP\tsemantic=WORLDVIEWPROJECTION\ttype=FLOAT4X4\tvalue=" + identity + "\n"
+           "\t\taTangent\tsemantic=TANGENT\n"
+           "\t\tuTint\tsemantic=TINT\ttype=FLOAT4\tvalue=" + tintValue + "\n"
+           "\t[/ANNOTATION]\n"
+           "\n"
+           "\tUNIFORM\tuMVP\tWORLDVIEWPROJECTION\tmat4(" + identity + ")\n"
+           "\tUNIFORM\tuTint\tTINT\tvec4(" + tintValue + ")\n"
+           "\n"
+           "\tUNIFORM\tsBrick\tTEXTURE0\n"
+           "\tUNIFORM\tsBroken\tTEXTURE1\n"
+           "\n"
+           "\tATTRIBUTE\taTangent\tTANGENT\n"
+           "\n"
+           "\tVERTEXSHADER\tvs\n"
+           "\tFRAGMENTSHADER\tfs\n"
+           "\n"
+           "\tTEXTURE\t0\tsBrick\n"
+           "\tTEXTURE\t1\tsBroken\n"
+           "[/EFFECT]\n";
+}
+
+TEST(EffectFile, SharedEffectGivesOneFilePerMaterialWithItsOverrides) {
+    MaterialScene scene(GlslScene("Brick"));
+    ASSERT_TRUE(scene.ok);
+    const CMaterialDescription* first = scene.material("Brick");
+    const CMaterialDescription* second = scene.material("Brick2");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->effectFile, "Brick.zef");
+    EXPECT_EQ(first->effectName, "BrickPass");
+    EXPECT_EQ(second->effectFile, "Brick2.zef");
+    // The first material's setparam overrides the tint; the second has the declared value. The
+    // attribute use comes from the first material's binding for both.
+    EXPECT_EQ(scene.fileText("Brick.zef"), ExpectedEffect("0,0,1,1"));
+    EXPECT_EQ(scene.fileText("Brick2.zef"), ExpectedEffect("1,0,0,1"));
+}
+
+TEST(EffectFile, WithoutPassSidTheEffectBlockIsLeftOutAndTheInstanceNamesTheEffect) {
+    MaterialScene scene(GlslScene("Brick", ""));
+    ASSERT_TRUE(scene.ok);
+    EXPECT_EQ(scene.material("Brick")->effectName, "FxInstance");
+    const std::string text = scene.fileText("Brick.zef");
+    const std::string tail = "\tFILE\tshaders/brick.frag\n[/FRAGMENTSHADER]\n";
+    ASSERT_GT(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(text.find("[EFFECT]"), std::string::npos);
+    // No pass sid and no instance name: nothing is written.
+    EXPECT_TRUE(scene.material("Brick2")->effectFile.empty());
+    EXPECT_TRUE(scene.fileText("Brick2.zef").empty());
+}
+
+TEST(EffectFile, FileThatCannotBeCreatedIsReported) {
+    LogCapture log;
+    const std::string longName(300, 'n');
+    MaterialScene scene(GlslScene(longName));
+    ASSERT_TRUE(scene.ok);
+    EXPECT_TRUE(log.contains("Failed to Open \"" + longName + ".zef\" for writing.\n"));
+    EXPECT_TRUE(scene.material(longName)->effectFile.empty());
+    EXPECT_TRUE(scene.material(longName)->effectName.empty());
+    EXPECT_EQ(scene.material("Brick2")->effectFile, "Brick2.zef");
+}
+
+TEST(EffectFile, MaterialNamesNeverLeadOutOfTheWorkingDirectory) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"../escape", "___escape"}, {"sub/dir", "sub_dir"},   {"a\\b", "a_b"},       {".hidden", "_hidden"},
+        {"..", "__"},               {"a..b", "a__b"},         {"a.b.c", "a.b.c"},    {"tab\there", "tab_here"},
+        {"bell\x07", "bell_"},      {"del\x7f", "del_"},      {"", "_"},             {"/abs/path", "_abs_path"},
+        {"Wall Paint", "Wall Paint"},
+    };
+    for (const auto& [name, stem] : cases) EXPECT_EQ(safeEffectFileStem(name), stem) << name;
+
+    // Through a real document: the file stays inside the working directory.
+    MaterialScene scene(GlslScene("../escape&#9;"));
+    ASSERT_TRUE(scene.ok);
+    const CMaterialDescription* m = scene.material("../escape\t");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->effectFile, "___escape_.zef");
+    EXPECT_FALSE(scene.fileText("___escape_.zef").empty());
+    EXPECT_FALSE(std::filesystem::exists(scene.directory.parent_path() / "escape\t.zef"));
+}
+
+}  // namespace
