@@ -143,6 +143,7 @@ bool processMeshGenD(zum::ZumMesh& mesh, const ExportOptionsRecord& options, boo
         LogText("A maximum of four bones may be used per vertex.\n");
         return false;
     }
+    if (mesh.numVertices == 0) return true;  // nothing to batch, order or copy
     if (options.dwBoneLimit != 0 && mesh.boneIndices.components != 0) {
         if (!batchMesh(mesh, uint32_t(options.dwBoneLimit))) return false;
     } else {
