@@ -50,8 +50,9 @@ struct BoneLayout {
 // `newVertexCount` records of `stride` bytes (copies of the source records with re-encoded bone
 // slots, numbered by first use) and the first 3 x triangleCount entries of `indices` are rewritten,
 // grouped by batch. On any other result `batches` is cleared (count 0), `newVertices` is empty and
-// `indices` is unchanged. Failed: influences outside 1..4, B of 0, a negative bone, a triangle
-// needing more than B bones, or an index / layout outside the given vertex block.
+// `indices` is unchanged. Failed: influences outside 1..4, B of 0 or above 65535, a negative
+// (or NaN) bone, a triangle needing more than B bones, or an index / layout outside the given
+// vertex block.
 // TooManyVertices: more than 65535 vertices after duplication.
 [[nodiscard]] BatchResult buildBoneBatches(BoneBatches& batches, uint32_t& newVertexCount,
                                            std::vector<uint8_t>& newVertices, std::span<uint16_t> indices,
