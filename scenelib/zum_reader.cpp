@@ -513,7 +513,7 @@ bool readFile(std::span<const uint8_t> bytes, ZumScene* scene, char* options, ui
             return true;
         }
     }
-    // Text reads that run out of data succeed with the buffers untouched.
+    // A text read that runs out of data succeeds; a text the file lacks leaves its buffer alone.
     if (textsWanted) return !sceneEndSeen;
     if (!versionSeen || !sceneRead) return false;
     // Evaluation and the fixed-point conversion index tracks by the counts; refuse a scene
