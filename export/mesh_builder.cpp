@@ -35,6 +35,12 @@ uint64_t hashCorner(const Corner& c, bool coloured) {
     for (float f : c.normal) h = mixFloat(h, f);
     for (float f : c.uvw) h = mixFloat(h, f);
     if (coloured) h = mixBits(h, c.colour);
+    // Final avalanche so that the low bits used for the slot depend on every input bit.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
     return h;
 }
 
