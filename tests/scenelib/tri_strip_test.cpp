@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/tri_strip_reference.h"
 #include "support/triangle_checks.h"
 
 namespace {
@@ -118,6 +119,76 @@ TEST(TriStrip, GridBecomesFewStrips) {
     const zum::TriangleStrips strips = zum::buildStrips(indices, uint32_t(indices.size() / 3));
     // 512 triangles: a strip per row would be 16; anything near that is a working stripper.
     EXPECT_LE(strips.count, 24u);
+}
+
+// Meshes that exercise the stripper's search: plain and shuffled grids, grids with holes cut
+// (inner boundaries), closed bands (zig-zag walks that cycle), and soups with duplicate and
+// degenerate triangles.
+std::vector<uint16_t> searchMesh(TestRandom& random, uint32_t kind) {
+    switch (kind % 5) {
+        case 0:
+            return randomMesh(random, kind);  // shuffled grid with flipped windings, or a soup
+        case 1: {
+            std::vector<uint16_t> grid = gridTriangles(1 + random.next(24), 1 + random.next(24));
+            if (random.next(2) == 0) shuffleTriangles(grid, random);
+            return grid;
+        }
+        case 2: {
+            const std::vector<uint16_t> grid = gridTriangles(4 + random.next(20), 4 + random.next(20));
+            std::vector<uint16_t> holed;
+            for (size_t t = 0; t < grid.size() / 3; ++t) {
+                if (random.next(6) != 0) holed.insert(holed.end(), grid.begin() + std::ptrdiff_t(t * 3), grid.begin() + std::ptrdiff_t(t * 3 + 3));
+            }
+            if (holed.empty()) holed = {0, 1, 2};
+            shuffleTriangles(holed, random);
+            return holed;
+        }
+        case 3: {
+            // A band closed around a cylinder: the last column's vertices are the first column's.
+            const uint32_t w = 3 + random.next(20), h = 1 + random.next(20);
+            std::vector<uint16_t> band = gridTriangles(w, h);
+            for (uint16_t& v : band) {
+                if (v % (w + 1) == w) v = uint16_t(v - w);
+            }
+            if (random.next(2) == 0) shuffleTriangles(band, random);
+            return band;
+        }
+        default: {
+            // A grid with duplicated and degenerate triangles mixed in.
+            std::vector<uint16_t> grid = gridTriangles(2 + random.next(15), 2 + random.next(15));
+            const size_t count = grid.size() / 3;
+            for (uint32_t extra = random.next(12); extra > 0; --extra) {
+                const size_t t = random.next(uint32_t(count));
+                const uint16_t a = grid[t * 3], b = grid[t * 3 + 1], c = grid[t * 3 + 2];
+                switch (random.next(3)) {
+                    case 0: grid.insert(grid.end(), {a, b, c}); break;
+                    case 1: grid.insert(grid.end(), {a, a, b}); break;
+                    default: grid.insert(grid.end(), {c, b, a}); break;
+                }
+            }
+            shuffleTriangles(grid, random);
+            return grid;
+        }
+    }
+}
+
+// The stripper's exact output is part of what exported files hold: the fast search must write
+// the same strips, byte for byte, as the plain search it replaced.
+TEST(TriStrip, SameStripsAsReferenceSearch) {
+    TestRandom random{2024};
+    for (uint32_t round = 0; round < 400; ++round) {
+        const std::vector<uint16_t> input = searchMesh(random, round);
+        const uint32_t count = uint32_t(input.size() / 3);
+        const zum::TriangleStrips fast = zum::buildStrips(input, count);
+        const zum::TriangleStrips plain = tri_strip_reference::buildStrips(input, count);
+        ASSERT_EQ(fast.count, plain.count) << "round " << round;
+        ASSERT_EQ(fast.lengths, plain.lengths) << "round " << round;
+        ASSERT_EQ(fast.indices, plain.indices) << "round " << round;
+        std::vector<uint16_t> fastList = input, plainList = input;
+        zum::stripTriangles(fastList, count);
+        tri_strip_reference::stripTriangles(plainList, count);
+        ASSERT_EQ(fastList, plainList) << "round " << round;
+    }
 }
 
 }  // namespace
