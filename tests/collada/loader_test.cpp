@@ -61,6 +61,34 @@ TEST(ColladaLoader, UnlistedAndRefusedElementsDropTheirSubtrees) {
     EXPECT_EQ(document->registry().list(TypeNode).size(), 1u);
 }
 
+TEST(ColladaLoader, DocumentKeepsLibrariesAssetAndScene) {
+    auto document = parseText(colladaDocument(R"(
+      <asset><up_axis>X_UP</up_axis></asset>
+      <library_geometries id="first"/><library_nodes id="nodes"/><library_geometries id="second"/>
+      <asset><up_axis>Z_UP</up_axis></asset>
+      <scene/><scene><instance_visual_scene url="#none"/></scene>
+      <instance_visual_scene url="#refused-at-the-top"/>)"));
+    ASSERT_NE(document, nullptr);
+    const auto& geometries = document->libraries(TypeLibraryGeometries);
+    ASSERT_EQ(geometries.size(), 2u);
+    EXPECT_STREQ(geometries[0]->getId(), "first");
+    EXPECT_STREQ(geometries[1]->getId(), "second");
+    EXPECT_EQ(document->library(TypeLibraryGeometries), geometries[0]);
+    EXPECT_STREQ(document->library(TypeLibraryNodes)->getId(), "nodes");
+    EXPECT_EQ(document->library(TypeLibraryAnimations), nullptr);
+    EXPECT_EQ(document->library(TypeNode), nullptr);
+    // A later asset or scene replaces the earlier one.
+    EXPECT_EQ(documentUpAxisState(document.get()), 2);
+    ASSERT_NE(document->scene(), nullptr);
+    EXPECT_NE(document->scene()->instanceVisualScene(), nullptr);
+    EXPECT_EQ(document->scene()->visualScene(), nullptr);
+    int instances = 0;
+    for (CEl_Base* element : document->registry().list(ListAllElements)) {
+        instances += element->typeId() == TypeInstanceVisualScene ? 1 : 0;
+    }
+    EXPECT_EQ(instances, 1) << "the root refuses an instance_visual_scene of its own";
+}
+
 TEST(ColladaLoader, TextRules) {
     auto document = parseText(colladaDocument(R"(
       <library_geometries><geometry id="g"><mesh>
