@@ -23,6 +23,8 @@ public:
     // Attaches the undo list that records changes (not owned; null detaches).
     void setUndoList(FXUndoList* list) { undoList = list; }
     FXUndoList* getUndoList() const { return undoList; }
+    // Whether the caret is drawn at the moment.
+    bool caretShown() const { return (flags & FLAG_CARET) != 0; }
     // False while a block indent runs, so its single edits do not move the cursor on undo.
     bool recordsMoves() const { return recordMoves; }
 

@@ -12,13 +12,6 @@
 
 namespace {
 
-// Exposes the caret state of the log view.
-class CaretProbe : public CEnhancedText {
-public:
-    bool CaretShown() const { return (flags & FLAG_CARET) != 0; }
-};
-bool CaretShown(CEnhancedText* text) { return static_cast<CaretProbe*>(text)->CaretShown(); }
-
 class OutputPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -128,9 +121,9 @@ TEST_F(OutputPanelTest, ReadOnlyCaretIsTwoBarsAndDoesNotBlink) {
     window->setFocus();
     Text()->handle(Text(), FXSEL(SEL_FOCUSIN, 0), nullptr);
     guitest::Pump(30);
-    ASSERT_TRUE(CaretShown(Text()));
+    ASSERT_TRUE(Text()->caretShown());
     for (int i = 0; i < 3; ++i) Text()->handle(app, FXSEL(SEL_TIMEOUT, FXText::ID_BLINK), nullptr);
-    EXPECT_TRUE(CaretShown(Text()));
+    EXPECT_TRUE(Text()->caretShown());
 
     // Read back the caret column: cursor colour at the top and bottom thirds of the line,
     // background between them.

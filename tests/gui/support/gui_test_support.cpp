@@ -8,6 +8,10 @@
 #include <memory>
 #include <thread>
 
+// fontconfig keeps its configuration cache for the life of the process; that is not ours to
+// free. (Read only by the leak checker of sanitizer builds.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace guitest {
 namespace {
 
