@@ -57,8 +57,9 @@ public:
         : indices_(indices),
           adjacency_(adjacency),
           triangles_(adjacency.neighbours.size()),
-          stripCount_(int64_t(adjacency.neighbours.size())) {
-        measureWalks();
+          stripCount_(int64_t(adjacency.neighbours.size())),
+          newHeadStamp_(adjacency.neighbours.size(), 0) {
+        layOutWalks();
     }
 
     void initialStrips();
@@ -69,11 +70,15 @@ public:
     struct Snapshot {
         std::vector<StripTriangle> triangles;
         int64_t stripCount;
+        std::vector<int32_t> headTree;
+        std::vector<uint8_t> isHead;
     };
-    Snapshot snapshot() const { return {triangles_, stripCount_}; }
+    Snapshot snapshot() const { return {triangles_, stripCount_, headTree_, isHead_}; }
     void restore(const Snapshot& snapshot) {
         triangles_ = snapshot.triangles;
         stripCount_ = snapshot.stripCount;
+        headTree_ = snapshot.headTree;
+        isHead_ = snapshot.isHead;
     }
 
 private:
@@ -87,30 +92,59 @@ private:
     void commit();
     void undo();
 
+    // A walk state: the triangle, the edge it is left by, and its parity.
+    static size_t walkState(int32_t t, int edge, int parity) {
+        return size_t(t) * 6 + size_t(edge) * 2 + size_t(parity);
+    }
+    void layOutWalks();
+    void markHead(int32_t t, bool head);
+    bool walkReaches(int32_t t, size_t from, size_t end) const;
+    int32_t headsAhead(size_t state) const;
+    void noteNewHead(int32_t t);
+
     std::span<const uint16_t> indices_;
     const TriangleAdjacency& adjacency_;
     std::vector<StripTriangle> triangles_;
     int64_t stripCount_;
     std::vector<int32_t> trial_;
     std::vector<int32_t> affected_;
-    // Steps left on the walk from each (triangle, exit edge, parity) until it runs out of
-    // neighbours; kEndless on walks that close into a cycle.
-    std::vector<int32_t> stepsLeft_;
-    static constexpr int32_t kEndless = 0x3FFFFFFF;
-    void measureWalks();
+
+    // Walk states laid out so that every walk is one contiguous run in walk order: walkPosition_
+    // of a state, and the run [walkFrom_, walkEnd_) that the walk from it can still reach (a
+    // cycle's whole run, a path's run from the state on).
+    std::vector<uint32_t> walkPosition_;
+    std::vector<uint32_t> walkFrom_;
+    std::vector<uint32_t> walkEnd_;
+    // Committed strip heads (triangles without prev) counted by walk position in a Fenwick tree,
+    // with the head flag of every triangle to see which counts a commit changes.
+    std::vector<int32_t> headTree_;
+    std::vector<uint8_t> isHead_;
+
+    // Per trial: the part of the walk still ahead, and the heads the trial has cut loose on it so
+    // far and not absorbed yet (marked with the trial's stamp).
+    uint32_t runFrom_ = 0, runEnd_ = 0;
+    int32_t newHeadsAhead_ = 0;
+    uint32_t trialStamp_ = 0;
+    std::vector<uint32_t> newHeadStamp_;
 };
 
 // Moves t to the end of the trial strip after `previous`; returns the change in strip count.
 int StripSearch::attach(int32_t t, int32_t previous, uint8_t previousEdge, uint8_t parity) {
     StripLinks& self = links(t);
     int change = 0;
+    if (newHeadStamp_[size_t(t)] == trialStamp_) {
+        newHeadStamp_[size_t(t)] = 0;
+        --newHeadsAhead_;
+    }
     // A strip part whose new head sits at an odd position would flip the winding of everything
     // after it, so such a head is cut off on its own.
     auto cutAfter = [&](int32_t head) {
         StripLinks& h = links(head);
         h.prev = kNoTriangle;
+        noteNewHead(head);
         if (h.parity == 0 && h.next != kNoTriangle) {
             links(h.next).prev = kNoTriangle;
+            noteNewHead(h.next);
             h.next = kNoTriangle;
             return 1;
         }
@@ -138,40 +172,98 @@ int StripSearch::attach(int32_t t, int32_t previous, uint8_t previousEdge, uint8
 }
 
 // The walk of a trial is fixed by the adjacency: from (triangle, exit edge, parity) the next
-// state follows, one-to-one, so the states form simple paths and cycles. Measured once, the
-// length left on a path bounds how far g can still fall (at most 1 per triangle), which ends a
-// hopeless trial early with exactly the result of walking it out.
-void StripSearch::measureWalks() {
+// state follows, one-to-one, so the states form simple paths and cycles. Each is laid out as
+// one run of positions in walk order, so that "the rest of this walk" is a range.
+void StripSearch::layOutWalks() {
     const size_t states = triangles_.size() * 6;
-    stepsLeft_.assign(states, -1);
-    auto state = [](int32_t t, int edge, int parity) { return size_t(t) * 6 + size_t(edge) * 2 + size_t(parity); };
     auto step = [&](size_t s) -> size_t {
         const int32_t t = int32_t(s / 6);
         const int edge = int(s / 2 % 3), parity = int(s % 2);
         const int32_t n = neighbour(t, edge);
         if (n == kNoTriangle) return states;
         const int k = backSlot(t, edge);
-        return state(n, parity == 1 ? (k + 2) % 3 : (k + 1) % 3, parity ^ 1);
+        return walkState(n, parity == 1 ? (k + 2) % 3 : (k + 1) % 3, parity ^ 1);
     };
-    std::vector<size_t> path;
+    std::vector<uint8_t> entered(states, 0);
     for (size_t s = 0; s < states; ++s) {
-        if (stepsLeft_[s] >= 0) continue;
-        // Follow until a measured state, the end, or a state of this walk (a cycle).
-        path.clear();
+        const size_t n = step(s);
+        if (n < states) entered[n] = 1;
+    }
+    constexpr uint32_t kUnplaced = ~0u;
+    walkPosition_.assign(states, kUnplaced);
+    walkFrom_.assign(states, 0);
+    walkEnd_.assign(states, 0);
+    uint32_t next = 0;
+    // Paths first, each from its state that no walk enters; what remains are cycles.
+    for (size_t s = 0; s < states; ++s) {
+        if (entered[s]) continue;
+        for (size_t x = s; x < states; x = step(x)) walkPosition_[x] = next++;
+        for (size_t x = s; x < states; x = step(x)) {
+            walkFrom_[x] = walkPosition_[x];
+            walkEnd_[x] = next;
+        }
+    }
+    for (size_t s = 0; s < states; ++s) {
+        if (walkPosition_[s] != kUnplaced) continue;
+        const uint32_t begin = next;
         size_t x = s;
-        while (x < states && stepsLeft_[x] == -1) {
-            stepsLeft_[x] = -2;  // on the current walk
-            path.push_back(x);
+        do {
+            walkPosition_[x] = next++;
             x = step(x);
-        }
-        int32_t left = x == states ? 0 : stepsLeft_[x] == -2 ? kEndless : stepsLeft_[x];
-        for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            if (left != kEndless) ++left;
-            stepsLeft_[*it] = left;
-        }
+        } while (x != s);
+        do {
+            walkFrom_[x] = begin;
+            walkEnd_[x] = next;
+            x = step(x);
+        } while (x != s);
+    }
+    assert(next == states);
+    headTree_.assign(states + 1, 0);
+    isHead_.assign(triangles_.size(), 0);
+    for (size_t t = 0; t < triangles_.size(); ++t) {
+        if (triangles_[t].current.prev == kNoTriangle) markHead(int32_t(t), true);
     }
 }
 
+// Adds or removes t's six walk states in the head count.
+void StripSearch::markHead(int32_t t, bool head) {
+    isHead_[size_t(t)] = head ? 1 : 0;
+    const int32_t delta = head ? 1 : -1;
+    for (size_t s = walkState(t, 0, 0); s < walkState(t, 0, 0) + 6; ++s) {
+        for (size_t i = size_t(walkPosition_[s]) + 1; i < headTree_.size(); i += i & (~i + 1)) headTree_[i] += delta;
+    }
+}
+
+// Committed heads on the rest of the walk from `state` (a triangle counted once per state).
+int32_t StripSearch::headsAhead(size_t state) const {
+    auto below = [&](size_t end) {
+        int32_t sum = 0;
+        for (size_t i = end; i > 0; i -= i & (~i + 1)) sum += headTree_[i];
+        return sum;
+    };
+    return below(walkEnd_[state]) - below(walkFrom_[state]);
+}
+
+bool StripSearch::walkReaches(int32_t t, size_t from, size_t end) const {
+    for (size_t s = walkState(t, 0, 0); s < walkState(t, 0, 0) + 6; ++s) {
+        if (walkPosition_[s] >= from && walkPosition_[s] < end) return true;
+    }
+    return false;
+}
+
+// A trial cut t loose as the head of a strip part; if its walk can still reach t, absorbing t
+// there may lower the strip count once more.
+void StripSearch::noteNewHead(int32_t t) {
+    if (newHeadStamp_[size_t(t)] == trialStamp_ || !walkReaches(t, runFrom_, runEnd_)) return;
+    newHeadStamp_[size_t(t)] = trialStamp_;
+    ++newHeadsAhead_;
+}
+
+// The strip count g of a trial changes by the number of strip heads it creates minus those it
+// absorbs, and only absorbing a head lowers it. So from any point of the walk g can fall at most
+// by the committed heads on the rest of the walk plus the heads the trial cut loose there; when
+// even that cannot bring g down to the threshold, the trial ends now with exactly the result of
+// walking it out (undone).
 bool StripSearch::tryStrip(int32_t start, int edge, int threshold) {
     int g = 1;  // the new strip
     uint8_t parity = 1;
@@ -179,7 +271,15 @@ bool StripSearch::tryStrip(int32_t start, int edge, int threshold) {
     uint8_t previousEdge = 0;
     int32_t t = start;
     trial_.clear();
+    if (++trialStamp_ == 0) {
+        std::fill(newHeadStamp_.begin(), newHeadStamp_.end(), 0u);
+        trialStamp_ = 1;
+    }
+    newHeadsAhead_ = 0;
+    size_t state = walkState(start, edge, parity);
+    runEnd_ = walkEnd_[state];
     while (g > threshold) {
+        runFrom_ = walkFrom_[state];
         g += attach(t, previous, previousEdge, parity);
         trial_.push_back(t);
         const int32_t n = neighbour(t, edge);
@@ -196,7 +296,8 @@ bool StripSearch::tryStrip(int32_t start, int edge, int threshold) {
         parity ^= 1;
         previous = t;
         t = n;
-        if (g - stepsLeft_[size_t(t) * 6 + size_t(edge) * 2 + parity] > threshold) {
+        state = walkState(t, edge, parity);
+        if (g - newHeadsAhead_ > threshold && g - newHeadsAhead_ - headsAhead(state) > threshold) {
             undo();
             return false;
         }
@@ -231,6 +332,13 @@ void StripSearch::commit() {
         triangles_[size_t(t)].saved = triangles_[size_t(t)].current;
         triangles_[size_t(t)].inTrial = false;
     }
+    // Only the trial and the triangles it cut can have gained or lost their prev.
+    auto updateHead = [&](int32_t x) {
+        const bool head = triangles_[size_t(x)].current.prev == kNoTriangle;
+        if (head != (isHead_[size_t(x)] != 0)) markHead(x, head);
+    };
+    for (int32_t x : affected_) updateHead(x);
+    for (int32_t t : trial_) updateHead(t);
 }
 
 void StripSearch::undo() {
