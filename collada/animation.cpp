@@ -237,6 +237,7 @@ namespace {
 // hostile time range cannot exhaust memory.
 constexpr int64_t kFrameBudget = 1'000'000;
 constexpr float kDefaultPeriod = 0.033333f;
+constexpr int32_t kMaxChannelComponents = 16;
 
 struct TargetEntry {
     std::string targetId;
@@ -315,12 +316,16 @@ CTransformDescription evaluateNode(const TargetEntry& entry, float t, const CTra
         const std::optional<int64_t> interval = channel->findInterval(t);
         if (!interval) continue;
         const int32_t kind = channel->componentKind();
-        const int32_t components = channel->componentCount();
+        // Real channels have one to sixteen components; more would only repeat work per frame.
+        const int32_t components = std::min(channel->componentCount(), kMaxChannelComponents);
+        if (kind == ComponentMatrix && components > 0) {
+            // Every component yields the same matrix; the last one wins.
+            matrix = channel->evaluateMatrix(t, *interval);
+            matrixSet = true;
+            continue;
+        }
         for (int32_t i = 0; i < components; ++i) {
-            if (kind == ComponentMatrix) {
-                matrix = channel->evaluateMatrix(t, *interval);
-                matrixSet = true;
-            } else if (kind >= ComponentTranslateX && kind <= ComponentTranslateZ) {
+            if (kind >= ComponentTranslateX && kind <= ComponentTranslateZ) {
                 r.translation[static_cast<size_t>(kind - ComponentTranslateX)] = channel->evaluate(t, *interval, i);
                 translationSet = true;
             } else if (kind == ComponentTranslate && i < 3) {

@@ -72,6 +72,7 @@ bool CEl_Accessor::setAttribute(const char* name, const char* value) {
 bool CEl_Accessor::addChild(CEl_Base* child) {
     if (!child || child->typeId() != TypeParam) return false;
     appendChild(child);
+    if (child->getName() && namedColumns_.size() < kMaxFetchValues) namedColumns_.push_back(parameterCount_);
     ++parameterCount_;
     return true;
 }
@@ -92,14 +93,14 @@ int CEl_Accessor::fetch(int64_t recordIndex, float* out, int maxValues) const {
     if (recordIndex < 0 || recordIndex >= count_) return 0;
     const auto* values = static_cast<const CEl_Float_Array*>(array_);
     // 64-bit arithmetic: offset and stride come from the file.
-    int64_t j = static_cast<int64_t>(offset_) + recordIndex * static_cast<int64_t>(stride_);
+    const int64_t base = static_cast<int64_t>(offset_) + recordIndex * static_cast<int64_t>(stride_);
+    const size_t wanted = static_cast<size_t>(std::min(maxValues, kMaxFetchValues));
     int written = 0;
-    for (const CEl_Base* param : children()) {
-        if (param->getName()) {
-            if (written >= maxValues || j < 0 || j >= arrayValueCount_) break;
-            out[written++] = values->value(j);
-        }
-        ++j;
+    for (size_t k = 0; k < namedColumns_.size() && k < wanted; ++k) {
+        // Columns only grow, so the first one past the values ends the record.
+        const int64_t j = base + namedColumns_[k];
+        if (j < 0 || j >= arrayValueCount_) break;
+        out[written++] = values->value(j);
     }
     return written;
 }

@@ -93,8 +93,8 @@ public:
     // Links `source` (ids only) among the data arrays.
     bool resolve(CElementRegistry* registry) override;
 
-    // Reads record `recordIndex` into out[0 .. maxValues-1]: one value per named param, an
-    // unnamed param skips its column. Returns the number written (0 when unresolved, not a
+    // Reads record `recordIndex` into out[0 .. maxValues-1] (at most kMaxFetchValues): one
+    // value per named param, an unnamed param skips its column. Returns the number written (0 when unresolved, not a
     // float array, or the record is not below `count`). Never reads past the parsed values.
     int fetch(int64_t recordIndex, float* out, int maxValues) const;
 
@@ -114,7 +114,13 @@ private:
     int32_t count_ = 0;
     int32_t parameterCount_ = 0;
     int32_t arrayValueCount_ = 0;
+    // Columns of the first named params: fetch reads these without walking every param, so a
+    // file with a huge param list cannot make each read slow.
+    std::vector<int32_t> namedColumns_;
 };
+
+// The most values one fetch can return.
+constexpr int kMaxFetchValues = 16;
 
 enum InputSemantic : int32_t {
     SemanticNone = 0,

@@ -98,6 +98,21 @@ TEST(ColladaAccessor, FetchFollowsParamsStrideAndBounds) {
     EXPECT_EQ(accessorOf(*document, "xyz")->fetch(1, one, 0), 0);
 }
 
+TEST(ColladaAccessor, NamedColumnsAfterManyUnnamedOnes) {
+    std::string params;
+    for (int i = 0; i < 5000; ++i) params += "<param/>";
+    std::string values;
+    for (int i = 0; i < 5003; ++i) values += std::to_string(i) + " ";
+    auto document = sourceDocument("<source id=\"wide\"><float_array id=\"w\">" + values +
+                                   "</float_array><technique_common><accessor source=\"#w\" count=\"1\" stride=\"5003\">" +
+                                   params + "<param name=\"X\"/><param/><param name=\"Z\"/></accessor></technique_common></source>");
+    ASSERT_NE(document, nullptr);
+    float out[4];
+    ASSERT_EQ(accessorOf(*document, "wide")->fetch(0, out, 4), 2);
+    EXPECT_EQ(out[0], 5000.0f);
+    EXPECT_EQ(out[1], 5002.0f);
+}
+
 TEST(ColladaAccessor, NameArraysStayWithinParsedNames) {
     auto document = parseText(colladaDocument(R"(
       <library_controllers><controller id="c"><skin>
