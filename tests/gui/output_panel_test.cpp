@@ -17,11 +17,14 @@ protected:
     void SetUp() override {
         app = guitest::App();
         if (app == nullptr) GTEST_SKIP() << "no X display";
-        window = new FXMainWindow(app, "output", nullptr, nullptr, DECOR_ALL, 0, 0, 500, 300);
+        // Bottom left, clear of the centred windows of other GUI tests sharing the display.
+        const FXint height = 220;
+        window = new FXMainWindow(app, "output", nullptr, nullptr, DECOR_ALL, 0,
+                                  app->getRootWindow()->getHeight() - height - 4, 340, height);
         auto* group = new FXGroupBox(window, "Output", LAYOUT_FILL);
         panel = std::make_unique<CExportOutput>(group);
         window->create();
-        window->show(PLACEMENT_SCREEN);
+        window->show(PLACEMENT_DEFAULT);
         guitest::Pump(30);
     }
     void TearDown() override {

@@ -13,13 +13,16 @@ namespace {
 TEST(ToolbarButtonTest, FramedButtonIsFlatUntilHotAndHighlightedWhenEngaged) {
     FXApp* app = guitest::App();
     if (app == nullptr) GTEST_SKIP() << "no X display";
-    auto* window = new FXMainWindow(app, "toolbar", nullptr, nullptr, DECOR_ALL, 0, 0, 200, 100);
+    // Bottom right, clear of the centred windows of other GUI tests sharing the display.
+    FXWindow* root = app->getRootWindow();
+    auto* window = new FXMainWindow(app, "toolbar", nullptr, nullptr, DECOR_ALL, root->getWidth() - 204,
+                                    root->getHeight() - 104, 200, 100);
     auto* button = new CToolbarButton(window, "", nullptr, nullptr, 0,
                                       FRAME_RAISED | FRAME_THICK | LAYOUT_FIX_WIDTH | LAYOUT_FIX_HEIGHT, 0, 0, 60, 40);
     button->setBackColor(FXRGB(200, 200, 200));
     button->setHiliteColor(FXRGB(255, 255, 255));
     window->create();
-    window->show(PLACEMENT_SCREEN);
+    window->show(PLACEMENT_DEFAULT);
 
     struct Case {
         FXuint state;
