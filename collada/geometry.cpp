@@ -1,6 +1,7 @@
 #include "collada/geometry.h"
 
 #include <algorithm>
+#include <set>
 
 #include "app/log.h"
 #include "collada/text_parse.h"
@@ -69,14 +70,12 @@ void CEl_Primitive::slotInput(const CEl_Input& input, int32_t offset) {
 }
 
 void CEl_Primitive::prepareInputs() {
-    std::vector<int32_t> offsets;
+    std::set<int32_t> offsets;
     for (const CEl_Base* child : children()) {
         if (child->typeId() != TypeInput) continue;
         const auto& input = *static_cast<const CEl_Input*>(child);
         ++inputCount_;
-        bool seen = false;
-        for (int32_t offset : offsets) seen = seen || offset == input.offset();
-        if (!seen) offsets.push_back(input.offset());
+        offsets.insert(input.offset());
         if (input.semantic() == SemanticVertex) {
             // The inputs of the referenced vertices element take the VERTEX input's offset.
             // Nested VERTEX inputs are not followed, so a vertices element cannot loop.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 #include "app/log.h"
 #include "collada/text_parse.h"
@@ -21,9 +22,31 @@ int32_t lookupMaterialIndex(const std::vector<CEl_Instance_Material*>& bindings,
     return -1;
 }
 
-bool extractPrimitive(CEl_Primitive& primitive, CNodeDescription& record,
-                      const std::vector<CEl_Instance_Material*>& bindings, SkinVertexSource* skin,
-                      MeshExtractionContext& context) {
+namespace {
+
+// Material index per binding symbol, the first binding of a symbol winning as in the lookup;
+// built once per geometry so many groups and bindings stay linear.
+class BindingTable {
+public:
+    explicit BindingTable(const std::vector<CEl_Instance_Material*>& bindings) {
+        for (const CEl_Instance_Material* binding : bindings) {
+            if (!binding || !binding->symbol()) continue;
+            const int32_t index = binding->material() ? binding->material()->index() : -1;
+            bySymbol_.emplace(binding->symbol(), index);
+        }
+    }
+    int32_t lookup(const char* symbol) const {
+        if (!symbol) return -1;
+        auto found = bySymbol_.find(symbol);
+        return found == bySymbol_.end() ? -1 : found->second;
+    }
+
+private:
+    std::unordered_map<std::string, int32_t> bySymbol_;  // lookups only
+};
+
+bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, const BindingTable& bindings,
+                          SkinVertexSource* skin, MeshExtractionContext& context) {
     ExportOptionsRecord& options = *context.options;
     CMeshDescription& mesh = record.mesh;
     const bool collectSkin = skin && options.exportSkin;
@@ -90,7 +113,7 @@ bool extractPrimitive(CEl_Primitive& primitive, CNodeDescription& record,
     if (options.exportMappingChannel) {
         for (CTexCoordSetDescription& set : sets) mesh.texCoordSets.push_back(std::move(set));
     }
-    record.materialIndex = lookupMaterialIndex(bindings, primitive.material());
+    record.materialIndex = bindings.lookup(primitive.material());
     if (collectSkin) {
         if (positionsWithoutSkin == 0) {
             record.skinSets.push_back({"Skin", std::move(skinVertices)});
@@ -101,6 +124,14 @@ bool extractPrimitive(CEl_Primitive& primitive, CNodeDescription& record,
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool extractPrimitive(CEl_Primitive& primitive, CNodeDescription& record,
+                      const std::vector<CEl_Instance_Material*>& bindings, SkinVertexSource* skin,
+                      MeshExtractionContext& context) {
+    return extractPrimitiveWith(primitive, record, BindingTable(bindings), skin, context);
 }
 
 bool extractMesh(CEl_Geometry& geometry, int32_t recordIndex, std::vector<CNodeDescription>& records,
@@ -114,8 +145,9 @@ bool extractMesh(CEl_Geometry& geometry, int32_t recordIndex, std::vector<CNodeD
         return false;
     }
 
+    const BindingTable table(bindings);
     if (groups.size() == 1) {
-        extractPrimitive(*groups.front(), records[static_cast<size_t>(recordIndex)], bindings, skin, context);
+        extractPrimitiveWith(*groups.front(), records[static_cast<size_t>(recordIndex)], table, skin, context);
         records[static_cast<size_t>(recordIndex)].kind = NodeRecordMesh;
         return true;
     }
@@ -134,7 +166,7 @@ bool extractMesh(CEl_Geometry& geometry, int32_t recordIndex, std::vector<CNodeD
         records.push_back(std::move(sub));
     }
     for (CEl_Primitive* group : groups) {
-        if (extractPrimitive(*group, records[target], bindings, skin, context)) {
+        if (extractPrimitiveWith(*group, records[target], table, skin, context)) {
             ++target;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "collada/scene_graph.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "collada/data_source.h"
@@ -78,10 +79,7 @@ bool CEl_Instance::resolve(CElementRegistry* registry) {
 
 void CEl_MaterialBase::addBinding(CEl_Instance_Material* binding) {
     if (!binding) return;
-    for (CEl_Instance_Material* known : bindings_) {
-        if (known == binding) return;
-    }
-    bindings_.push_back(binding);
+    if (known_.insert(binding).second) bindings_.push_back(binding);
 }
 
 bool CEl_Instance_Material::setAttribute(const char* name, const char* value) {
@@ -193,21 +191,24 @@ bool CEl_Node::setAttribute(const char* name, const char* value) {
 
 void CEl_Node::addTransform(const zum::Matrix& m, int32_t kind) {
     local_ = zum::matrixMultiply(m, local_);
-    const bool rotation = kind >= TransformRotateX;
-    if (!rotation) {
-        transforms_.push_back({m, kind});
-        rotationRunStart_ = -1;
-        return;
+    transforms_.push_back({m, kind});
+}
+
+std::vector<NodeTransform> CEl_Node::transforms() const {
+    // A rotation joining a run goes before the first entry of a greater kind, which is what a
+    // stable sort of each run by kind gives (without quadratic insertion on long runs).
+    std::vector<NodeTransform> list = transforms_;
+    auto isRotation = [](const NodeTransform& t) { return t.kind >= TransformRotateX; };
+    for (auto run = list.begin(); run != list.end();) {
+        if (!isRotation(*run)) {
+            ++run;
+            continue;
+        }
+        auto end = std::find_if_not(run, list.end(), isRotation);
+        std::stable_sort(run, end, [](const NodeTransform& a, const NodeTransform& b) { return a.kind < b.kind; });
+        run = end;
     }
-    if (rotationRunStart_ < 0) {
-        rotationRunStart_ = static_cast<int32_t>(transforms_.size());
-        transforms_.push_back({m, kind});
-        return;
-    }
-    // Inside a run: before the first entry of a greater kind, so runs end up X, Y, Z, other.
-    auto at = transforms_.begin() + rotationRunStart_;
-    while (at != transforms_.end() && at->kind <= kind) ++at;
-    transforms_.insert(at, {m, kind});
+    return list;
 }
 
 bool CEl_Node::addChild(CEl_Base* child) {
@@ -273,7 +274,7 @@ zum::Matrix CEl_Node::localMatrix(bool documentOrder, int32_t upAxisState) const
     const bool corrected = (kind_ == NodeCamera || kind_ == NodeLight) && upAxisState == 1;
     bool correctionApplied = !corrected;
     zum::Matrix m = zum::matrixIdentity();
-    for (const NodeTransform& t : transforms_) {
+    for (const NodeTransform& t : transforms()) {
         if (!correctionApplied && t.kind >= TransformRotateX) {
             m = zum::matrixMultiply(cameraLightCorrection(), m);
             correctionApplied = true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "collada/element.h"
@@ -70,6 +71,7 @@ public:
 private:
     int32_t index_ = -1;
     std::vector<CEl_Instance_Material*> bindings_;
+    std::unordered_set<const CEl_Instance_Material*> known_;  // membership only, never iterated
 };
 
 // instance_material: `target` and `symbol`; resolve links the target (id, name or sid among
@@ -186,7 +188,9 @@ public:
     CEl_Base* instance() const { return instance_; }
     CEl_Node* parentNode() const { return parentNode_; }
     const std::vector<CEl_Node*>& childNodes() const { return childNodes_; }
-    const std::vector<NodeTransform>& transforms() const { return transforms_; }
+    // The transform list: document order, except that each run of consecutive rotations is
+    // ordered X, Y, Z, other (stable for equal kinds).
+    std::vector<NodeTransform> transforms() const;
     // Extra records made for this node (sub-meshes).
     std::vector<int32_t>& recordIndices() { return recordIndices_; }
     const std::vector<int32_t>& recordIndices() const { return recordIndices_; }
@@ -207,9 +211,8 @@ private:
     CEl_Node* parentNode_;
     zum::Matrix inverseBindMatrix_;
     zum::Matrix bindShapeMatrix_;
-    std::vector<NodeTransform> transforms_;
+    std::vector<NodeTransform> transforms_;  // document order; runs are ordered on reading
     std::vector<int32_t> recordIndices_;
-    int32_t rotationRunStart_ = -1;
     std::vector<CEl_Node*> childNodes_;
     const CEl_Collada* document_;
 };
