@@ -45,7 +45,6 @@ struct StripLinks {
 struct StripTriangle {
     StripLinks current;
     StripLinks saved;  // the last committed assignment
-    bool inTrial = false;
 };
 
 // The stripper's search state: strips are chains of `next` links from a head without `prev`;
@@ -58,6 +57,7 @@ public:
           adjacency_(adjacency),
           triangles_(adjacency.neighbours.size()),
           stripCount_(int64_t(adjacency.neighbours.size())),
+          trialMark_(adjacency.neighbours.size(), 0),
           newHeadStamp_(adjacency.neighbours.size(), 0) {
         layOutWalks();
     }
@@ -85,8 +85,21 @@ private:
     int32_t neighbour(int32_t t, int edge) const { return adjacency_.neighbours[size_t(t)][size_t(edge)]; }
     int backSlot(int32_t t, int edge) const { return adjacency_.backSlot[size_t(t)][size_t(edge)]; }
     StripLinks& links(int32_t t) { return triangles_[size_t(t)].current; }
+    // Where a trial's walk stands: its last triangle, the edge it leaves by, its parity, and the
+    // triangle before it with the edge that one was left by.
+    struct WalkCursor {
+        int32_t triangle;
+        int edge;
+        uint8_t parity;
+        int32_t previous;
+        uint8_t previousEdge;
+    };
     int attach(int32_t t, int32_t previous, uint8_t previousEdge, uint8_t parity);
+    void beginTrial(int32_t start, int edge);
+    bool failsAtFirstStep(int32_t start, int edge, int threshold) const;
     bool tryStrip(int32_t start, int edge, int threshold);
+    bool walkOn(WalkCursor at, int g, int threshold);
+    void growStrip(int32_t start, int edge);
     template <typename Visit>
     void forEachAffected(Visit&& visit) const;
     void commit();
@@ -106,8 +119,15 @@ private:
     const TriangleAdjacency& adjacency_;
     std::vector<StripTriangle> triangles_;
     int64_t stripCount_;
+    // The triangles of the current trial in walk order; those from trialBase_ on are the ones
+    // a commit or undo has to save or restore (growStrip resumes with a committed prefix).
     std::vector<int32_t> trial_;
+    size_t trialBase_ = 0;
     std::vector<int32_t> affected_;
+    // A triangle is in the current trial when its mark is the trial's id.
+    std::vector<uint32_t> trialMark_;
+    uint32_t trialId_ = 0;
+    bool inTrial(int32_t t) const { return trialMark_[size_t(t)] == trialId_; }
 
     // Walk states laid out so that every walk is one contiguous run in walk order: walkPosition_
     // of a state, and the run [walkFrom_, walkEnd_) that the walk from it can still reach (a
@@ -125,6 +145,7 @@ private:
     uint32_t runFrom_ = 0, runEnd_ = 0;
     int32_t newHeadsAhead_ = 0;
     uint32_t trialStamp_ = 0;
+    WalkCursor tail_{};  // the last triangle of the last committed trial
     std::vector<uint32_t> newHeadStamp_;
 };
 
@@ -163,7 +184,7 @@ int StripSearch::attach(int32_t t, int32_t previous, uint8_t previousEdge, uint8
     self.prev = previous;
     self.next = kNoTriangle;
     self.parity = parity;
-    triangles_[size_t(t)].inTrial = true;
+    trialMark_[size_t(t)] = trialId_;
     if (previous != kNoTriangle) {
         links(previous).next = t;
         links(previous).nextEdge = previousEdge;
@@ -264,59 +285,116 @@ void StripSearch::noteNewHead(int32_t t) {
 // by the committed heads on the rest of the walk plus the heads the trial cut loose there; when
 // even that cannot bring g down to the threshold, the trial ends now with exactly the result of
 // walking it out (undone).
-bool StripSearch::tryStrip(int32_t start, int edge, int threshold) {
-    int g = 1;  // the new strip
-    uint8_t parity = 1;
-    int32_t previous = kNoTriangle;
-    uint8_t previousEdge = 0;
-    int32_t t = start;
-    trial_.clear();
+void StripSearch::beginTrial(int32_t start, int edge) {
     if (++trialStamp_ == 0) {
         std::fill(newHeadStamp_.begin(), newHeadStamp_.end(), 0u);
         trialStamp_ = 1;
     }
     newHeadsAhead_ = 0;
-    size_t state = walkState(start, edge, parity);
-    runEnd_ = walkEnd_[state];
-    while (g > threshold) {
-        runFrom_ = walkFrom_[state];
-        g += attach(t, previous, previousEdge, parity);
-        trial_.push_back(t);
-        const int32_t n = neighbour(t, edge);
-        if (n == kNoTriangle || triangles_[size_t(n)].inTrial) {
-            if (g > threshold) {
-                undo();
-                return false;
-            }
-            break;
+    runEnd_ = walkEnd_[walkState(start, edge, 1)];
+}
+
+// What attaching `start` as a trial's first triangle would do, without doing it: g after it,
+// and the strip heads it would cut loose where the walk from (start, edge) can still reach.
+bool StripSearch::failsAtFirstStep(int32_t start, int edge, int threshold) const {
+    const StripLinks& self = triangles_[size_t(start)].current;
+    int g = 1;
+    int32_t loose[2] = {kNoTriangle, kNoTriangle};
+    if (self.next != kNoTriangle) {
+        const StripLinks& h = triangles_[size_t(self.next)].current;
+        loose[0] = self.next;
+        if (h.parity == 0 && h.next != kNoTriangle) {
+            loose[1] = h.next;
+            ++g;
         }
-        const int k = backSlot(t, edge);
-        previousEdge = uint8_t(edge);
-        edge = parity == 1 ? (k + 2) % 3 : (k + 1) % 3;
-        parity ^= 1;
-        previous = t;
-        t = n;
-        state = walkState(t, edge, parity);
+        if (self.prev != kNoTriangle) ++g;
+    } else if (self.prev == kNoTriangle) {
+        --g;
+    }
+    if (g <= threshold) return false;
+    const int32_t n = neighbour(start, edge);
+    if (n == kNoTriangle) return true;
+    const size_t first = walkState(start, edge, 1);
+    int32_t looseAhead = 0;
+    for (int32_t x : loose) {
+        if (x != kNoTriangle && walkReaches(x, walkFrom_[first], walkEnd_[first])) ++looseAhead;
+    }
+    const int k = backSlot(start, edge);
+    const size_t state = walkState(n, (k + 2) % 3, 0);
+    return g - looseAhead > threshold && g - looseAhead - headsAhead(state) > threshold;
+}
+
+bool StripSearch::tryStrip(int32_t start, int edge, int threshold) {
+    // Most trials of the improvement passes fail at once; decide those without touching a link.
+    if (failsAtFirstStep(start, edge, threshold)) return false;
+    trial_.clear();
+    trialBase_ = 0;
+    if (++trialId_ == 0) {
+        std::fill(trialMark_.begin(), trialMark_.end(), 0u);
+        trialId_ = 1;
+    }
+    beginTrial(start, edge);
+    WalkCursor at{start, edge, 1, kNoTriangle, 0};
+    runFrom_ = walkFrom_[walkState(start, edge, 1)];
+    const int g = 1 + attach(start, kNoTriangle, 0, 1);  // 1: the new strip
+    trial_.push_back(start);
+    return walkOn(at, g, threshold);
+}
+
+// Goes on with the trial from its last attached triangle `at`, whose change of the strip
+// count so far is g: stops and commits as soon as g reaches the threshold, fails (undone) when
+// the walk ends first or can no longer get there.
+bool StripSearch::walkOn(WalkCursor at, int g, int threshold) {
+    while (g > threshold) {
+        const int32_t n = neighbour(at.triangle, at.edge);
+        if (n == kNoTriangle || inTrial(n)) {
+            undo();
+            return false;
+        }
+        const int k = backSlot(at.triangle, at.edge);
+        at.previous = at.triangle;
+        at.previousEdge = uint8_t(at.edge);
+        at.edge = at.parity == 1 ? (k + 2) % 3 : (k + 1) % 3;
+        at.parity ^= 1;
+        at.triangle = n;
+        const size_t state = walkState(n, at.edge, at.parity);
         if (g - newHeadsAhead_ > threshold && g - newHeadsAhead_ - headsAhead(state) > threshold) {
             undo();
             return false;
         }
+        runFrom_ = walkFrom_[state];
+        g += attach(n, at.previous, at.previousEdge, at.parity);
+        trial_.push_back(n);
     }
+    tail_ = at;
     commit();
     if (g == 0) return false;
     stripCount_ += g;
     return true;
 }
 
+// Repeats tryStrip(start, edge, -1) while it succeeds. Each repeat walks the strip the last one
+// committed again from its head: that re-attaches the same triangles with the same links (the
+// walk and the parities are the same) and leaves g at 0 at the strip's tail, touching nothing
+// else. So every repeat resumes at that tail with the strip in the trial and g = 0.
+void StripSearch::growStrip(int32_t start, int edge) {
+    if (!tryStrip(start, edge, -1)) return;
+    do {
+        // The committed strip stays marked as in the trial; only its tail's link will change.
+        trialBase_ = trial_.size() - 1;
+        beginTrial(start, edge);
+    } while (walkOn(tail_, 0, -1));
+}
+
 // Triangles outside the trial that the trial may have cut: each trial triangle's committed
 // prev, next and the next's next.
 template <typename Visit>
 void StripSearch::forEachAffected(Visit&& visit) const {
-    for (int32_t t : trial_) {
-        const StripLinks& saved = triangles_[size_t(t)].saved;
+    for (size_t i = trialBase_; i < trial_.size(); ++i) {
+        const StripLinks& saved = triangles_[size_t(trial_[i])].saved;
         const int32_t nextNext = saved.next == kNoTriangle ? kNoTriangle : triangles_[size_t(saved.next)].saved.next;
         for (int32_t x : {saved.prev, saved.next, nextNext}) {
-            if (x != kNoTriangle && !triangles_[size_t(x)].inTrial) visit(x);
+            if (x != kNoTriangle && !inTrial(x)) visit(x);
         }
     }
 }
@@ -328,24 +406,21 @@ void StripSearch::commit() {
     for (int32_t x : affected_) {
         triangles_[size_t(x)].saved = triangles_[size_t(x)].current;
     }
-    for (int32_t t : trial_) {
-        triangles_[size_t(t)].saved = triangles_[size_t(t)].current;
-        triangles_[size_t(t)].inTrial = false;
-    }
+    const std::span<const int32_t> changed = std::span<const int32_t>(trial_).subspan(trialBase_);
+    for (int32_t t : changed) triangles_[size_t(t)].saved = triangles_[size_t(t)].current;
     // Only the trial and the triangles it cut can have gained or lost their prev.
     auto updateHead = [&](int32_t x) {
         const bool head = triangles_[size_t(x)].current.prev == kNoTriangle;
         if (head != (isHead_[size_t(x)] != 0)) markHead(x, head);
     };
     for (int32_t x : affected_) updateHead(x);
-    for (int32_t t : trial_) updateHead(t);
+    for (int32_t t : changed) updateHead(t);
 }
 
 void StripSearch::undo() {
     forEachAffected([&](int32_t x) { triangles_[size_t(x)].current = triangles_[size_t(x)].saved; });
-    for (int32_t t : trial_) {
-        triangles_[size_t(t)].current = triangles_[size_t(t)].saved;
-        triangles_[size_t(t)].inTrial = false;
+    for (size_t i = trialBase_; i < trial_.size(); ++i) {
+        triangles_[size_t(trial_[i])].current = triangles_[size_t(trial_[i])].saved;
     }
 }
 
@@ -367,8 +442,7 @@ void StripSearch::initialStrips() {
         int edge = slot;
         visitedBy[size_t(t)] = first;
         for (;;) {
-            while (tryStrip(t, edge, -1)) {
-            }
+            growStrip(t, edge);
             const int32_t n = neighbour(t, edge);
             if (n == kNoTriangle) break;
             const int turn = (backSlot(t, edge) + 1) % 3;
