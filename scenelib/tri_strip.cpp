@@ -1,6 +1,7 @@
 #include "scenelib/tri_strip.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <numeric>
 
@@ -70,14 +71,16 @@ public:
     struct Snapshot {
         std::vector<StripTriangle> triangles;
         int64_t stripCount;
-        std::vector<int32_t> headTree;
+        std::vector<uint64_t> headBits;
+        std::vector<int32_t> headBlockCount;
         std::vector<uint8_t> isHead;
     };
-    Snapshot snapshot() const { return {triangles_, stripCount_, headTree_, isHead_}; }
+    Snapshot snapshot() const { return {triangles_, stripCount_, headBits_, headBlockCount_, isHead_}; }
     void restore(const Snapshot& snapshot) {
         triangles_ = snapshot.triangles;
         stripCount_ = snapshot.stripCount;
-        headTree_ = snapshot.headTree;
+        headBits_ = snapshot.headBits;
+        headBlockCount_ = snapshot.headBlockCount;
         isHead_ = snapshot.isHead;
     }
 
@@ -112,7 +115,7 @@ private:
     void layOutWalks();
     void markHead(int32_t t, bool head);
     bool walkReaches(int32_t t, size_t from, size_t end) const;
-    int32_t headsAhead(size_t state) const;
+    bool headsAhead(size_t state, int32_t needed) const;
     void noteNewHead(int32_t t);
 
     std::span<const uint16_t> indices_;
@@ -126,7 +129,7 @@ private:
     std::vector<int32_t> affected_;
     // A triangle is in the current trial when its mark is the trial's id.
     std::vector<uint32_t> trialMark_;
-    uint32_t trialId_ = 0;
+    uint32_t trialId_ = 1;
     bool inTrial(int32_t t) const { return trialMark_[size_t(t)] == trialId_; }
 
     // Walk states laid out so that every walk is one contiguous run in walk order: walkPosition_
@@ -135,16 +138,19 @@ private:
     std::vector<uint32_t> walkPosition_;
     std::vector<uint32_t> walkFrom_;
     std::vector<uint32_t> walkEnd_;
-    // Committed strip heads (triangles without prev) counted by walk position in a Fenwick tree,
-    // with the head flag of every triangle to see which counts a commit changes.
-    std::vector<int32_t> headTree_;
+    // Committed strip heads (triangles without prev) by walk position: one bit per position and
+    // a count per block of kBlockWords words, so that long walks are counted a block at a time;
+    // with the head flag of every triangle to see which bits a commit changes.
+    static constexpr size_t kBlockWords = 64;
+    std::vector<uint64_t> headBits_;
+    std::vector<int32_t> headBlockCount_;
     std::vector<uint8_t> isHead_;
 
     // Per trial: the part of the walk still ahead, and the heads the trial has cut loose on it so
     // far and not absorbed yet (marked with the trial's stamp).
     uint32_t runFrom_ = 0, runEnd_ = 0;
     int32_t newHeadsAhead_ = 0;
-    uint32_t trialStamp_ = 0;
+    uint32_t trialStamp_ = 1;
     WalkCursor tail_{};  // the last triangle of the last committed trial
     std::vector<uint32_t> newHeadStamp_;
 };
@@ -239,7 +245,8 @@ void StripSearch::layOutWalks() {
         } while (x != s);
     }
     assert(next == states);
-    headTree_.assign(states + 1, 0);
+    headBits_.assign(states / 64 + 1, 0);
+    headBlockCount_.assign(headBits_.size() / kBlockWords + 1, 0);
     isHead_.assign(triangles_.size(), 0);
     for (size_t t = 0; t < triangles_.size(); ++t) {
         if (triangles_[t].current.prev == kNoTriangle) markHead(int32_t(t), true);
@@ -249,20 +256,35 @@ void StripSearch::layOutWalks() {
 // Adds or removes t's six walk states in the head count.
 void StripSearch::markHead(int32_t t, bool head) {
     isHead_[size_t(t)] = head ? 1 : 0;
-    const int32_t delta = head ? 1 : -1;
     for (size_t s = walkState(t, 0, 0); s < walkState(t, 0, 0) + 6; ++s) {
-        for (size_t i = size_t(walkPosition_[s]) + 1; i < headTree_.size(); i += i & (~i + 1)) headTree_[i] += delta;
+        const size_t position = walkPosition_[s];
+        headBits_[position / 64] ^= uint64_t(1) << (position % 64);
+        headBlockCount_[position / 64 / kBlockWords] += head ? 1 : -1;
     }
 }
 
-// Committed heads on the rest of the walk from `state` (a triangle counted once per state).
-int32_t StripSearch::headsAhead(size_t state) const {
-    auto below = [&](size_t end) {
-        int32_t sum = 0;
-        for (size_t i = end; i > 0; i -= i & (~i + 1)) sum += headTree_[i];
-        return sum;
-    };
-    return below(walkEnd_[state]) - below(walkFrom_[state]);
+// Whether the rest of the walk from `state` holds at least `needed` committed heads (a
+// triangle counted once per state); stops counting as soon as it does.
+bool StripSearch::headsAhead(size_t state, int32_t needed) const {
+    const size_t from = walkFrom_[state], end = walkEnd_[state];
+    if (needed <= 0) return true;
+    if (from >= end) return false;
+    const size_t firstWord = from / 64, lastWord = (end - 1) / 64;
+    int32_t count = 0;
+    for (size_t w = firstWord; w <= lastWord;) {
+        if (w % kBlockWords == 0 && w + kBlockWords - 1 < lastWord && w > firstWord) {
+            count += headBlockCount_[w / kBlockWords];
+            w += kBlockWords;
+        } else {
+            uint64_t bits = headBits_[w];
+            if (w == firstWord) bits &= ~uint64_t(0) << (from % 64);
+            if (w == lastWord && end % 64 != 0) bits &= ~(~uint64_t(0) << (end % 64));
+            count += std::popcount(bits);
+            ++w;
+        }
+        if (count >= needed) return true;
+    }
+    return false;
 }
 
 bool StripSearch::walkReaches(int32_t t, size_t from, size_t end) const {
@@ -321,7 +343,7 @@ bool StripSearch::failsAtFirstStep(int32_t start, int edge, int threshold) const
     }
     const int k = backSlot(start, edge);
     const size_t state = walkState(n, (k + 2) % 3, 0);
-    return g - looseAhead > threshold && g - looseAhead - headsAhead(state) > threshold;
+    return !headsAhead(state, g - looseAhead - threshold);
 }
 
 bool StripSearch::tryStrip(int32_t start, int edge, int threshold) {
@@ -358,7 +380,7 @@ bool StripSearch::walkOn(WalkCursor at, int g, int threshold) {
         at.parity ^= 1;
         at.triangle = n;
         const size_t state = walkState(n, at.edge, at.parity);
-        if (g - newHeadsAhead_ > threshold && g - newHeadsAhead_ - headsAhead(state) > threshold) {
+        if (!headsAhead(state, g - newHeadsAhead_ - threshold)) {
             undo();
             return false;
         }
