@@ -137,6 +137,41 @@ TEST(EffectFile, WithoutPassSidTheEffectBlockIsLeftOutAndTheInstanceNamesTheEffe
     EXPECT_TRUE(scene.fileText("Brick2.zef").empty());
 }
 
+TEST(EffectFile, IncompleteProfilesGiveEmptyBlocks) {
+    MaterialScene scene(R"(
+      <library_materials>
+        <material id="a" name="NoPass"><instance_effect url="#no-pass" name="Named"/></material>
+        <material id="b" name="Loose"><instance_effect url="#loose"/></material>
+      </library_materials>
+      <library_effects>
+        <effect id="no-pass"><profile_GLSL><include sid="x"/></profile_GLSL></effect>
+        <effect id="loose"><profile_GLSL>
+          <newparam sid="img-sampler"><sampler2D><source>img</source></sampler2D></newparam>
+          <include sid="inc"/>
+          <pass sid="P">
+            <shader stage="GEOMETRYPROGRAM"><name source="inc"/></shader>
+            <shader stage="fragmentprogram"><name source="inc"/>
+              <bind><param ref="img-sampler"/></bind><bind symbol="s"/></shader>
+          </pass>
+        </profile_GLSL></effect>
+      </library_effects>
+      <library_images><image id="img"><init_from>i.png</init_from></image></library_images>)");
+    ASSERT_TRUE(scene.ok);
+    const std::string header =
+        "[HEADER]\n\tVERSION\t\t01.00.00.00\n\tDESCRIPTION\tExported by Meshwright v2.05 - SDK 2.06.26.0680\n\n"
+        "[/HEADER]\n";
+    EXPECT_EQ(scene.material("NoPass")->effectName, "Named");
+    EXPECT_EQ(scene.fileText("NoPass.zef"),
+              header + "[TEXTURES]\n[/TEXTURES]\n[VERTEXSHADER]\n[/VERTEXSHADER]\n[FRAGMENTSHADER]\n[/FRAGMENTSHADER]\n");
+    // A sampler whose source is an image (not a parameter) gives no texture file; binds
+    // without symbol or parameter are left out; an include without url gives only the gap.
+    EXPECT_EQ(scene.fileText("Loose.zef"),
+              header +
+                  "[TEXTURES]\n[/TEXTURES]\n[VERTEXSHADER]\n[/VERTEXSHADER]\n"
+                  "[FRAGMENTSHADER]\n\tNAME\tinc\n\n[/FRAGMENTSHADER]\n"
+                  "[EFFECT]\n\tNAME\tP\n\n\t[ANNOTATION]\n\t[/ANNOTATION]\n\n\n\n\tFRAGMENTSHADER\tinc\n\n[/EFFECT]\n");
+}
+
 TEST(EffectFile, FileThatCannotBeCreatedIsReported) {
     LogCapture log;
     const std::string longName(300, 'n');
