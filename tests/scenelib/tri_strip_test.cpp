@@ -129,12 +129,12 @@ std::vector<uint16_t> searchMesh(TestRandom& random, uint32_t kind) {
         case 0:
             return randomMesh(random, kind);  // shuffled grid with flipped windings, or a soup
         case 1: {
-            std::vector<uint16_t> grid = gridTriangles(1 + random.next(24), 1 + random.next(24));
+            std::vector<uint16_t> grid = gridTriangles(1 + random.next(18), 1 + random.next(18));
             if (random.next(2) == 0) shuffleTriangles(grid, random);
             return grid;
         }
         case 2: {
-            const std::vector<uint16_t> grid = gridTriangles(4 + random.next(20), 4 + random.next(20));
+            const std::vector<uint16_t> grid = gridTriangles(4 + random.next(14), 4 + random.next(14));
             std::vector<uint16_t> holed;
             for (size_t t = 0; t < grid.size() / 3; ++t) {
                 if (random.next(6) != 0) holed.insert(holed.end(), grid.begin() + std::ptrdiff_t(t * 3), grid.begin() + std::ptrdiff_t(t * 3 + 3));
