@@ -52,6 +52,18 @@ bool CEl_Camera::resolve(CElementRegistry* registry) {
     return targetNode_ != nullptr;
 }
 
+namespace {
+
+// Record index of a camera's target node among the scene's records, or -1. Nodes inside
+// library_nodes index the builder's library list, which a camera block must not point into.
+int32_t TargetRecordIndex(const CEl_Camera& camera) {
+    const CEl_Node* target = camera.targetNode();
+    if (!target || target->containerKind() != TypeVisualScene) return -1;
+    return target->recordIndex();
+}
+
+}  // namespace
+
 bool fillCamera(CEl_Base& element, CCameraDescription& block) {
     auto* camera = dynamic_cast<CEl_Camera*>(&element);
     CEl_Perspective* perspective = camera ? camera->perspective() : nullptr;
@@ -63,9 +75,9 @@ bool fillCamera(CEl_Base& element, CCameraDescription& block) {
         perspective->fromXFov = false;
     }
     block.fov = perspective->fov;
-    const CEl_Node* target = camera->targetNode();
-    if (target && target->recordIndex() >= 0) {
-        block.targetIndex = target->recordIndex();
+    const int32_t target = TargetRecordIndex(*camera);
+    if (target >= 0) {
+        block.targetIndex = target;
         block.hasTarget = 1;
     } else {
         block.targetIndex = -1;
@@ -81,5 +93,5 @@ void linkCameraTarget(CEl_Node& cameraNode, CSceneDescription& description) {
     if (block.targetIndex != -1) return;
     auto* instance = dynamic_cast<CEl_Instance*>(cameraNode.instance());
     auto* camera = instance ? dynamic_cast<CEl_Camera*>(instance->target()) : nullptr;
-    if (camera && camera->targetNode()) block.targetIndex = camera->targetNode()->recordIndex();
+    if (camera) block.targetIndex = TargetRecordIndex(*camera);
 }

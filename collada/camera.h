@@ -45,7 +45,7 @@ private:
 
 // Fills `block` from a perspective camera; false for anything else. An xfov is turned into
 // the stored field of view once (times the aspect ratio), so a camera instanced twice is
-// not scaled twice. The target is linked when its node already has a record.
+// not scaled twice. The target is linked when its node already has a record in a visual scene.
 bool fillCamera(CEl_Base& camera, CCameraDescription& block);
 // For a camera node's record whose target is still unlinked, the target node's record index
 // (possibly still -1). Leaves hasTarget alone.

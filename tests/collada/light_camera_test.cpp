@@ -132,8 +132,12 @@ TEST(Cameras, TargetBuiltAfterTheCameraComesFromTheLateLink) {
     MaterialScene scene(Scene(R"(<library_lights><light id="l"><technique_common><point/></technique_common></light></library_lights>
       <library_cameras><camera id="c"><optics><technique_common><perspective><yfov>30</yfov></perspective>
         </technique_common></optics><extra><technique profile="X"><target>lamp</target></technique></extra></camera>
-      </library_cameras>)",
+        <camera id="lc"><optics><technique_common><perspective><yfov>30</yfov></perspective>
+        </technique_common></optics><extra><technique profile="X"><target>libNode</target></technique></extra></camera>
+      </library_cameras>
+      <library_nodes><node id="libNode" name="LibNode"/></library_nodes>)",
                                 R"(<node name="Cam"><instance_camera url="#c"/></node>
+        <node name="LibCam"><instance_camera url="#lc"/></node>
         <node id="lamp" name="Lamp"><instance_light url="#l"/></node>)"));
     ASSERT_TRUE(scene.ok);
     const CNodeDescription* cam = scene.node("Cam");
@@ -143,6 +147,9 @@ TEST(Cameras, TargetBuiltAfterTheCameraComesFromTheLateLink) {
     EXPECT_GT(lamp->index, cam->index);
     EXPECT_EQ(cam->camera.targetIndex, lamp->index);
     EXPECT_EQ(cam->camera.hasTarget, 0);
+    // A node of library_nodes has no record among the scene's records to point at.
+    EXPECT_EQ(scene.node("LibCam")->camera.targetIndex, -1);
+    EXPECT_EQ(scene.node("LibCam")->camera.hasTarget, 0);
 }
 
 }  // namespace
