@@ -1,5 +1,8 @@
 #include "collada/glsl.h"
 
+#include <map>
+#include <string_view>
+
 #include "collada/data_source.h"
 #include "collada/scene_graph.h"
 #include "collada/text_parse.h"
@@ -177,13 +180,20 @@ bool FeedsSemantic(const CEl_Instance_Material& binding, const char* semantic) {
     return false;
 }
 
-void SortBinds(CEl_Shader* shader, const CEl_Profile_GLSL& profile) {
+// First parameter of each sid, so that linking stays linear in a profile with many binds.
+using ParameterIndex = std::map<std::string_view, CEl_NewParam*>;
+
+void SortBinds(CEl_Shader* shader, const ParameterIndex& parameters) {
     if (!shader) return;
     shader->textureBinds.clear();
     shader->uniformBinds.clear();
     shader->attributeBinds.clear();
     for (CEl_Bind* bind : shader->binds()) {
-        CEl_NewParam* parameter = profile.findParameter(bind->paramRef());
+        CEl_NewParam* parameter = nullptr;
+        if (const char* ref = bind->paramRef()) {
+            auto found = parameters.find(ref);
+            if (found != parameters.end()) parameter = found->second;
+        }
         bind->parameter = parameter;
         if (!parameter) continue;
         if (parameter->sampler()) {
@@ -204,8 +214,11 @@ void CEl_Profile_GLSL::classifyUses(const CEl_MaterialBase& material) {
     const CEl_Instance_Material* first = material.bindings().empty() ? nullptr : material.bindings().front();
     for (CEl_NewParam* parameter : parameters_)
         parameter->use = (first && FeedsSemantic(*first, parameter->semantic())) ? 2 : 1;
+    ParameterIndex index;
+    for (CEl_NewParam* parameter : parameters_)
+        if (parameter->getSid()) index.emplace(parameter->getSid(), parameter);
     for (CEl_Pass* pass : passes_) {
-        SortBinds(pass->vertexShader(), *this);
-        SortBinds(pass->fragmentShader(), *this);
+        SortBinds(pass->vertexShader(), index);
+        SortBinds(pass->fragmentShader(), index);
     }
 }

@@ -1,6 +1,8 @@
 #include "collada/zef_writer.h"
 
 #include <cstdio>
+#include <map>
+#include <string_view>
 #include <memory>
 
 #include "app/log.h"
@@ -8,7 +10,6 @@
 #include "collada/glsl.h"
 #include "collada/image.h"
 #include "collada/material.h"
-#include "collada/text_parse.h"
 
 std::string safeEffectFileStem(const std::string& materialName) {
     std::string out = materialName;
@@ -51,7 +52,15 @@ struct ParamView {
 class ZefComposer {
 public:
     ZefComposer(const CEl_Profile_GLSL& profile, const CEl_Instance* instanceEffect)
-        : profile_(profile), instance_(instanceEffect) {}
+        : profile_(profile), instance_(instanceEffect) {
+        // The first override of each parameter, so lookups stay cheap with many binds.
+        if (!instance_) return;
+        for (CEl_Base* child : instance_->children()) {
+            if (child->typeId() != TypeSetParam) continue;
+            auto* setParam = static_cast<const CEl_SetParam*>(child);
+            if (setParam->ref()) overrides_.emplace(setParam->ref(), setParam);
+        }
+    }
 
     std::string compose() {
         const CEl_Pass* pass = profile_.passes().empty() ? nullptr : profile_.passes().front();
@@ -66,15 +75,9 @@ public:
 private:
     ParamView view(const CEl_NewParam* parameter) const {
         ParamView v{parameter, nullptr};
-        if (!parameter || !instance_) return v;
-        for (CEl_Base* child : instance_->children()) {
-            if (child->typeId() != TypeSetParam) continue;
-            auto* setParam = static_cast<const CEl_SetParam*>(child);
-            if (parameter->getSid() && equalsExact(setParam->ref(), parameter->getSid())) {
-                v.over = setParam;
-                break;
-            }
-        }
+        if (!parameter || !parameter->getSid()) return v;
+        auto found = overrides_.find(parameter->getSid());
+        if (found != overrides_.end()) v.over = found->second;
         return v;
     }
 
@@ -236,6 +239,7 @@ private:
 
     const CEl_Profile_GLSL& profile_;
     const CEl_Instance* instance_;
+    std::map<std::string_view, const CEl_SetParam*> overrides_;
     std::string out_;
 };
 
