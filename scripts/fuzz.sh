@@ -43,17 +43,19 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 for target in "${targets[@]}"; do
-  corpus="$build/corpus/$target"
-  crashes="$build/crashes/$target"
-  mkdir -p "$corpus" "$crashes"
+  corpus="$PWD/$build/corpus/$target"
+  crashes="$PWD/$build/crashes/$target"
+  # Targets that convert may write side files (effect files) into the current directory.
+  workdir="$PWD/$build/work/$target"
+  mkdir -p "$corpus" "$crashes" "$workdir"
   seeds=()
-  [ -d "fuzz/seeds/$target" ] && seeds=("fuzz/seeds/$target")
+  [ -d "fuzz/seeds/$target" ] && seeds=("$PWD/fuzz/seeds/$target")
   echo "== fuzzing $target for ${seconds}s"
   # New inputs go to the working corpus; the committed seeds are only read.
-  if ! "$build/fuzz/$target" "$corpus" "${seeds[@]}" \
+  if ! (cd "$workdir" && exec "$OLDPWD/$build/fuzz/$target" "$corpus" "${seeds[@]}" \
       -max_total_time="$seconds" -timeout="${MW_FUZZ_TIMEOUT:-10}" \
       -malloc_limit_mb="${MW_FUZZ_MALLOC_MB:-1024}" -rss_limit_mb=2048 \
-      -artifact_prefix="$crashes/" -print_final_stats=1 >"$build/$target.log" 2>&1; then
+      -artifact_prefix="$crashes/" -print_final_stats=1) >"$build/$target.log" 2>&1; then
     echo "fuzz: $target failed; see $build/$target.log and the input in $crashes/" >&2
     tail -n 40 "$build/$target.log" >&2
     status=1
