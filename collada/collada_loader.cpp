@@ -54,11 +54,14 @@ bool hasNonBlank(const xmlChar* text) {
 }
 
 // Text, then attributes: derived classes rely on this order (an array's count attribute
-// overrides the count found in its text).
-void applyTextAndAttributes(xmlNode* node, CEl_Base& element) {
+// overrides the count found in its text). With `releaseDomText` the text node's content is
+// freed once the element has it, so a big array does not sit in the DOM and the element
+// tree at the same time.
+void applyTextAndAttributes(xmlNode* node, CEl_Base& element, bool releaseDomText) {
     xmlNode* first = node->children;
     if (first && first->type == XML_TEXT_NODE && hasNonBlank(first->content)) {
         element.setText(reinterpret_cast<const char*>(first->content));
+        if (releaseDomText) xmlNodeSetContent(first, nullptr);
     }
     for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
         if (!attribute->name || !attribute->children) continue;
@@ -78,7 +81,7 @@ struct WalkFrame {
 
 // Depth-first over the DOM with an explicit stack, so nesting depth cannot exhaust the call
 // stack. Each element is made, filled and attached before its children are visited.
-void walk(xmlNode* firstChild, CEl_Collada& document) {
+void walk(xmlNode* firstChild, CEl_Collada& document, bool releaseDomText) {
     std::vector<WalkFrame> stack;
     stack.push_back({firstChild, &document, topLevelSchema()});
     while (!stack.empty()) {
@@ -100,7 +103,7 @@ void walk(xmlNode* firstChild, CEl_Collada& document) {
             std::unique_ptr<CEl_Base> element = createElement(row->typeId, context, &document);
             made = nullptr;
             if (element) {
-                applyTextAndAttributes(node, *element);
+                applyTextAndAttributes(node, *element, releaseDomText);
                 if (context->addChild(element.get())) made = document.registry().add(std::move(element));
             }
         }
@@ -108,9 +111,25 @@ void walk(xmlNode* firstChild, CEl_Collada& document) {
     }
 }
 
+std::unique_ptr<CEl_Collada> buildDocument(xmlNode* root, bool releaseDomText) {
+    if (!root || !root->name || !equalsNoCase(reinterpret_cast<const char*>(root->name), "collada")) return nullptr;
+    auto document = std::make_unique<CEl_Collada>();
+    for (xmlAttr* attribute = root->properties; attribute; attribute = attribute->next) {
+        if (!attribute->name || !attribute->children) continue;
+        xmlChar* value = xmlNodeListGetString(root->doc, attribute->children, 1);
+        if (value) {
+            document->setAttribute(reinterpret_cast<const char*>(attribute->name), reinterpret_cast<const char*>(value));
+            xmlFree(value);
+        }
+    }
+    walk(root->children, *document, releaseDomText);
+    document->registry().resolveAll();
+    return document;
+}
+
+// The tree is ours and freed right after, so its texts are released during the walk.
 std::unique_ptr<CEl_Collada> documentFromTree(xmlDoc* tree) {
-    xmlNode* root = xmlDocGetRootElement(tree);
-    return buildColladaDocument(root);
+    return buildDocument(xmlDocGetRootElement(tree), true);
 }
 
 }  // namespace
@@ -127,20 +146,8 @@ void ShutdownColladaParser() {
 }
 
 std::unique_ptr<CEl_Collada> buildColladaDocument(const void* rootElement) {
-    auto* root = static_cast<xmlNode*>(const_cast<void*>(rootElement));
-    if (!root || !root->name || !equalsNoCase(reinterpret_cast<const char*>(root->name), "collada")) return nullptr;
-    auto document = std::make_unique<CEl_Collada>();
-    for (xmlAttr* attribute = root->properties; attribute; attribute = attribute->next) {
-        if (!attribute->name || !attribute->children) continue;
-        xmlChar* value = xmlNodeListGetString(root->doc, attribute->children, 1);
-        if (value) {
-            document->setAttribute(reinterpret_cast<const char*>(attribute->name), reinterpret_cast<const char*>(value));
-            xmlFree(value);
-        }
-    }
-    walk(root->children, *document);
-    document->registry().resolveAll();
-    return document;
+    // The caller's tree is left as it was.
+    return buildDocument(static_cast<xmlNode*>(const_cast<void*>(rootElement)), false);
 }
 
 std::unique_ptr<CEl_Collada> parseColladaFile(const char* path) {

@@ -190,6 +190,9 @@ public:
     const char* getId() const { return id_ ? id_->c_str() : nullptr; }
     const char* getSid() const { return sid_ ? sid_->c_str() : nullptr; }
     virtual const char* getText() const { return text_ ? text_->c_str() : nullptr; }
+    // Drops the kept text once the parent has parsed it (index lists), so the numbers are not
+    // held twice; getText() is null afterwards.
+    void releaseText() { text_.reset(); }
     // Turns references into links. Runs after the whole tree is built, possibly more than once.
     // The base does nothing and returns whether the registry is non-null.
     virtual bool resolve(CElementRegistry* registry);

@@ -99,9 +99,14 @@ std::optional<int32_t> CEl_Primitive::slotIndex(int64_t corner, const InputSlot&
     const std::vector<int32_t>* list = nullptr;
     int64_t tuple = 0;
     if (!cornerTuple(corner, list, tuple) || !list) return std::nullopt;
+    return tupleIndex(*list, tuple, slot);
+}
+
+std::optional<int32_t> CEl_Primitive::tupleIndex(const std::vector<int32_t>& list, int64_t tuple,
+                                                 const InputSlot& slot) const {
     const int64_t at = tuple * indexStride_ + slot.offset;
-    if (at < 0 || at >= static_cast<int64_t>(list->size())) return std::nullopt;
-    return (*list)[static_cast<size_t>(at)];
+    if (at < 0 || at >= static_cast<int64_t>(list.size())) return std::nullopt;
+    return list[static_cast<size_t>(at)];
 }
 
 namespace {
@@ -118,15 +123,21 @@ bool CEl_Primitive::fetchCorner(int64_t corner, PrimitiveVertex& out) {
     if (!prepare() || corner < 0 || corner >= 3 * triangleCount_) return false;
     out = PrimitiveVertex{};
 
+    // The corner's tuple is looked up once and shared by every input.
+    const std::vector<int32_t>* list = nullptr;
+    int64_t tuple = 0;
+    if (!cornerTuple(corner, list, tuple) || !list) return false;
+    auto indexOf = [&](const InputSlot& slot) { return tupleIndex(*list, tuple, slot); };
+
     float values[4] = {0, 0, 0, 0};
-    int n = readSlot(position_, slotIndex(corner, position_), values, 3);
+    int n = readSlot(position_, indexOf(position_), values, 3);
     if (n == 0) return false;
     for (int k = 0; k < n; ++k) out.position[static_cast<size_t>(k)] = values[k];
     out.hasPosition = true;
 
     if (normal_.accessor) {
         float normal[3] = {0, 0, 0};
-        n = readSlot(normal_, slotIndex(corner, normal_), normal, 3);
+        n = readSlot(normal_, indexOf(normal_), normal, 3);
         if (n > 0) {
             out.normal = {normal[0], normal[1], normal[2]};
             out.hasNormal = true;
@@ -135,7 +146,7 @@ bool CEl_Primitive::fetchCorner(int64_t corner, PrimitiveVertex& out) {
 
     if (colour_.accessor) {
         float colour[4] = {0, 0, 0, 1};
-        n = readSlot(colour_, slotIndex(corner, colour_), colour, 4);
+        n = readSlot(colour_, indexOf(colour_), colour, 4);
         if (n > 0) {
             out.colour = {colour[0], colour[1], colour[2], colour[3]};
             out.hasColour = true;
@@ -145,7 +156,7 @@ bool CEl_Primitive::fetchCorner(int64_t corner, PrimitiveVertex& out) {
     for (int32_t set = 0; set < texCoordSlotCount_; ++set) {
         const InputSlot& slot = texCoords_[static_cast<size_t>(set)];
         float uvw[3] = {0, 0, 0};
-        if (readSlot(slot, slotIndex(corner, slot), uvw, 3) == 0) break;
+        if (readSlot(slot, indexOf(slot), uvw, 3) == 0) break;
         out.texCoords[static_cast<size_t>(set)] = {uvw[0], uvw[1], uvw[2]};
         out.texCoordSets = set + 1;
     }
@@ -163,6 +174,7 @@ bool CEl_Triangles::addChild(CEl_Base* child) {
     if (!child) return false;
     if (child->typeId() == TypeP) {
         indices_ = parseIntList(child->getText());
+        child->releaseText();
         hasIndices_ = true;
     } else if (child->typeId() != TypeInput) {
         return false;
@@ -195,9 +207,11 @@ bool CEl_Polylist::addChild(CEl_Base* child) {
     if (!child) return false;
     if (child->typeId() == TypeP) {
         indices_ = parseIntList(child->getText());
+        child->releaseText();
         hasIndices_ = true;
     } else if (child->typeId() == TypeVCount) {
         vcount_ = parseIntList(child->getText());
+        child->releaseText();
         hasVcount_ = true;
     } else if (child->typeId() != TypeInput) {
         return false;
@@ -242,6 +256,7 @@ bool CEl_Polygons::addChild(CEl_Base* child) {
     if (!child) return false;
     if (child->typeId() == TypeP) {
         polygonList_.push_back(parseIntList(child->getText()));
+        child->releaseText();
         totalIndices_ += static_cast<int64_t>(polygonList_.back().size());
         return true;
     }

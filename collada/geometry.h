@@ -88,6 +88,8 @@ protected:
     virtual bool cornerTuple(int64_t corner, const std::vector<int32_t>*& list, int64_t& tuple) const = 0;
     // The index of `slot` in the corner's tuple; nullopt beyond the index list.
     std::optional<int32_t> slotIndex(int64_t corner, const InputSlot& slot) const;
+    // The index of `slot` in tuple `tuple` of `list`; nullopt beyond the list.
+    std::optional<int32_t> tupleIndex(const std::vector<int32_t>& list, int64_t tuple, const InputSlot& slot) const;
 
     std::optional<std::string> material_;
     std::vector<int32_t> indices_;

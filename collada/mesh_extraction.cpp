@@ -56,6 +56,20 @@ bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, co
     std::vector<CTexCoordSetDescription> sets;
     int32_t setCount = 0;
 
+    // The lists grow by one value per corner; sizing them up front avoids the copies and the
+    // unused capacity of repeated growth. The triangle count is bounded by the index list the
+    // group already holds, so the file's count attribute cannot inflate this.
+    const size_t triangleCount = primitive.prepare() ? static_cast<size_t>(primitive.triangleCount()) : 0;
+    const size_t cornerCount = 3 * triangleCount;
+    mesh.triangles.reserve(mesh.triangles.size() + triangleCount);
+    mesh.positions.reserve(mesh.positions.size() + cornerCount);
+    if (options.exportNormals && primitive.normalSlot().accessor) {
+        mesh.normals.reserve(mesh.normals.size() + cornerCount);
+    }
+    if (options.exportVertexColor && primitive.colourSlot().accessor) {
+        mesh.colours.reserve(mesh.colours.size() + cornerCount);
+    }
+
     for (int64_t triangle = 0;; ++triangle) {
         PrimitiveVertex corners[3];
         bool complete = true;
@@ -64,6 +78,12 @@ bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, co
         if (triangle == 0) {
             setCount = corners[2].texCoordSets;
             sets.resize(static_cast<size_t>(setCount));
+            if (options.exportMappingChannel) {
+                for (CTexCoordSetDescription& set : sets) {
+                    set.values.reserve(cornerCount);
+                    set.triangles.reserve(triangleCount);
+                }
+            }
         }
 
         CTriangleDescription out;

@@ -88,12 +88,15 @@ bool tokenBool(std::string_view token) {
 
 std::vector<float> parseFloatList(const char* text) {
     std::vector<float> values;
+    // Sized by the text itself, so a big array is allocated once and without slack.
+    values.reserve(countTokens(text));
     forEachToken(text, [&](std::string_view token) { values.push_back(leadingFloat(token)); });
     return values;
 }
 
 std::vector<int32_t> parseIntList(const char* text) {
     std::vector<int32_t> values;
+    values.reserve(countTokens(text));
     forEachToken(text, [&](std::string_view token) { values.push_back(leadingInt(token)); });
     return values;
 }
