@@ -1,15 +1,23 @@
 // Triangle orders on large meshes: time of each order, post-transform cache misses (ACMR for
 // FIFO caches of 16 and 32 entries) after it, and the strips a list-to-strip pass finds, with
-// meshoptimizer's stripifier as the reference. Usage: geometry_bench [quads per side]
+// meshoptimizer's stripifier as the reference. Usage: geometry_bench [quads per side], or
+// geometry_bench file.dae ... for the meshes the exporter builds from COLLADA files (welded, in
+// build order, before any triangle order).
 #include <meshoptimizer.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/export_options.h"
+#include "collada/collada_loader.h"
+#include "collada/scene_builder.h"
+#include "export/export_driver.h"
 #include "export/triangle_order.h"
 
 namespace {
@@ -109,12 +117,55 @@ void run(const Mesh& mesh) {
     }
 }
 
+// The indexed meshes of one COLLADA file as the export driver builds them, with the triangle
+// order left as built and plain triangle lists.
+bool runColladaFile(const char* path) {
+    std::unique_ptr<CEl_Collada> document = parseColladaFile(path);
+    if (!document) {
+        std::fprintf(stderr, "%s: does not parse\n", path);
+        return false;
+    }
+    ExportOptionsRecord options;
+    options.eTriSort = TriSortNone;
+    options.ePrimType = 0;
+    options.bInterleaved = false;
+    CSceneBuilder builder;
+    if (!builder.buildDescription(document.get(), options)) {
+        std::fprintf(stderr, "%s: no scene to convert\n", path);
+        return false;
+    }
+    const std::unique_ptr<zum::ZumScene> scene = RunExportDriver(builder.description(), options);
+    if (!scene) {
+        std::fprintf(stderr, "%s: export failed\n", path);
+        return false;
+    }
+    const char* slash = std::strrchr(path, '/');
+    const std::string file = slash ? slash + 1 : path;
+    for (size_t m = 0; m < scene->meshes.size(); ++m) {
+        const zum::ZumMesh& source = scene->meshes[m];
+        if (!source.stripLengths.empty() || source.faces.data.size() < 6) continue;
+        Mesh mesh{file + " mesh " + std::to_string(m), source.numVertices, {}};
+        mesh.indices.resize(source.faces.data.size() / 6 * 3);
+        std::memcpy(mesh.indices.data(), source.faces.data.data(), mesh.indices.size() * 2);
+        run(mesh);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Anything but a number is a list of COLLADA files.
+    if (argc > 1 && std::strspn(argv[1], "0123456789") != std::strlen(argv[1])) {
+        InitColladaParser();
+        bool ok = true;
+        for (int i = 1; i < argc; ++i) ok = runColladaFile(argv[i]) && ok;
+        ShutdownColladaParser();
+        return ok ? 0 : 1;
+    }
     const uint32_t side = argc > 1 ? uint32_t(std::atoi(argv[1])) : 180;
     if (side == 0 || (side + 1) * (side + 1) > 65536) {
-        std::fprintf(stderr, "usage: geometry_bench [quads per side, 1..255]\n");
+        std::fprintf(stderr, "usage: geometry_bench [quads per side, 1..255] | geometry_bench file.dae ...\n");
         return 2;
     }
     const Mesh regular = grid(side);
