@@ -34,8 +34,17 @@ bool equalsExact(const char* a, const char* b) {
 }
 
 size_t countTokens(const char* text) {
+    if (!text) return 0;
+    // One pass without branches on the token contents: a token starts wherever a
+    // non-separator follows a separator or the start of the text.
     size_t n = 0;
-    forEachToken(text, [&](std::string_view) { ++n; });
+    bool inSeparator = true;
+    for (const char* p = text; *p; ++p) {
+        const char c = *p;
+        const bool separator = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',';
+        n += static_cast<size_t>(inSeparator && !separator);
+        inSeparator = separator;
+    }
     return n;
 }
 
@@ -69,6 +78,19 @@ float leadingFloat(std::string_view token) {
 int32_t leadingInt(std::string_view token) {
     const char* first = token.data();
     const char* last = first + token.size();
+    // Fast path for the common token, an optional minus and at most nine digits: it cannot
+    // overflow and reads exactly as the general path below.
+    {
+        const char* p = first;
+        const bool negative = p != last && *p == '-';
+        if (negative) ++p;
+        const size_t digits = static_cast<size_t>(last - p);
+        if (digits >= 1 && digits <= 9) {
+            int32_t value = 0;
+            for (; p != last && *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
+            if (p == last) return negative ? -value : value;
+        }
+    }
     if (first != last && *first == '+') ++first;
     int64_t value = 0;
     auto [ptr, ec] = std::from_chars(first, last, value);
