@@ -10,6 +10,7 @@
 #include "app/converter_context.h"
 #include "gui/about_box.h"
 #include "gui/artwork_data.h"
+#include "gui/interface_font.h"
 #include "gui/main_window.h"
 
 int main(int argc, char* argv[]) {
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
 
     FXApp app("Meshwright v2.05", "Tessaline");
     app.init(argc, argv);  // takes the toolkit's own options out of argv
+    UseInterfaceFont(&app);
 
     // Kept until the window is gone: the window refers to its icons for as long as it exists.
     auto bigIcon = std::make_unique<FXPNGIcon>(&app, artwork::kLargeIcon.data);

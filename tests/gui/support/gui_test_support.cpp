@@ -1,3 +1,4 @@
+#include "gui/interface_font.h"
 #include "gui_test_support.h"
 
 #include <FXPNGImage.h>
@@ -71,6 +72,7 @@ FXApp* App() {
         static char name[] = "meshwright-test";
         static char* argv[] = {name, nullptr};
         created->init(argc, argv);
+        UseInterfaceFont(created);
         created->create();
         return created;
     }();
