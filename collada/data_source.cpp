@@ -14,6 +14,18 @@ bool CEl_Array::setAttribute(const char* name, const char* value) {
     return false;
 }
 
+bool CEl_Index_List::setText(const char* text) {
+    values_ = parseIntList(text);
+    return true;
+}
+
+std::vector<int32_t> takeIndexList(CEl_Base& child) {
+    if (auto* list = dynamic_cast<CEl_Index_List*>(&child)) return list->takeValues();
+    std::vector<int32_t> values = parseIntList(child.getText());
+    child.releaseText();
+    return values;
+}
+
 bool CEl_Float_Array::setText(const char* text) {
     values_ = parseFloatList(text);
     valueCount_ = static_cast<int32_t>(std::min<size_t>(values_.size(), INT32_MAX));

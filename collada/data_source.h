@@ -11,6 +11,22 @@
 #include "collada/element.h"
 #include "scenelib/math.h"
 
+// p, vcount and v: an index list parsed as its text is read, so the text itself is never kept.
+class CEl_Index_List : public CEl_Base {
+public:
+    explicit CEl_Index_List(int32_t typeId) : CEl_Base(typeId) {}
+    bool setText(const char* text) override;
+    // Hands the parsed values over; the element keeps none afterwards.
+    std::vector<int32_t> takeValues() { return std::move(values_); }
+
+private:
+    std::vector<int32_t> values_;
+};
+
+// The indices of a p, vcount or v child, taken from it: the parsed values of an index list,
+// or the parsed text of a plain element (whose text is then dropped).
+std::vector<int32_t> takeIndexList(CEl_Base& child);
+
 // float_array, name_array, idref_array. The value count is the number of tokens in the text,
 // or the `count` attribute when it is given (attributes are applied after the text). Reads
 // stay within the values actually parsed, whatever the count says.

@@ -1,6 +1,5 @@
 // The factory: one line per element class. Types without a class of their own (visual_scene,
-// vertices, p, init_from, color, float, the typed value elements, skeleton, vcount, v, the
-// libraries, ...) are plain elements that keep their text and children. New element classes
+// vertices, init_from, color, float, the typed value elements, skeleton, the libraries, ...) are plain elements that keep their text and children. New element classes
 // plug in with one case here.
 #include "collada/animation.h"
 #include "collada/camera.h"
@@ -51,6 +50,9 @@ std::unique_ptr<CEl_Base> createElement(int32_t typeId, CEl_Base* context, CEl_C
         case TypeTriangles: return std::make_unique<CEl_Triangles>();
         case TypePolylist: return std::make_unique<CEl_Polylist>();
         case TypePolygons: return std::make_unique<CEl_Polygons>();
+        case TypeP:
+        case TypeVCount:
+        case TypeV: return std::make_unique<CEl_Index_List>(typeId);
 
         // Skin controllers.
         case TypeController: return std::make_unique<CEl_Controller>();

@@ -121,7 +121,16 @@ int readSlot(const InputSlot& slot, const std::optional<int32_t>& index, float* 
 
 bool CEl_Primitive::fetchCorner(int64_t corner, PrimitiveVertex& out) {
     if (!prepare() || corner < 0 || corner >= 3 * triangleCount_) return false;
-    out = PrimitiveVertex{};
+    // Field by field: this runs for every corner, and a whole-object reset compiles to a
+    // slow block fill.
+    out.position = {0, 0, 0};
+    out.hasPosition = false;
+    out.normal = {0, 1, 0};
+    out.hasNormal = false;
+    out.colour = {0, 0, 0, 1};
+    out.hasColour = false;
+    for (std::array<float, 3>& uvw : out.texCoords) uvw = {0, 0, 0};
+    out.texCoordSets = 0;
 
     // The corner's tuple is looked up once and shared by every input.
     const std::vector<int32_t>* list = nullptr;
@@ -173,8 +182,7 @@ int32_t CEl_Primitive::positionIndex(int64_t corner) {
 bool CEl_Triangles::addChild(CEl_Base* child) {
     if (!child) return false;
     if (child->typeId() == TypeP) {
-        indices_ = parseIntList(child->getText());
-        child->releaseText();
+        indices_ = takeIndexList(*child);
         hasIndices_ = true;
     } else if (child->typeId() != TypeInput) {
         return false;
@@ -206,12 +214,10 @@ bool CEl_Triangles::cornerTuple(int64_t corner, const std::vector<int32_t>*& lis
 bool CEl_Polylist::addChild(CEl_Base* child) {
     if (!child) return false;
     if (child->typeId() == TypeP) {
-        indices_ = parseIntList(child->getText());
-        child->releaseText();
+        indices_ = takeIndexList(*child);
         hasIndices_ = true;
     } else if (child->typeId() == TypeVCount) {
-        vcount_ = parseIntList(child->getText());
-        child->releaseText();
+        vcount_ = takeIndexList(*child);
         hasVcount_ = true;
     } else if (child->typeId() != TypeInput) {
         return false;
@@ -255,8 +261,7 @@ bool CEl_Polylist::cornerTuple(int64_t corner, const std::vector<int32_t>*& list
 bool CEl_Polygons::addChild(CEl_Base* child) {
     if (!child) return false;
     if (child->typeId() == TypeP) {
-        polygonList_.push_back(parseIntList(child->getText()));
-        child->releaseText();
+        polygonList_.push_back(takeIndexList(*child));
         totalIndices_ += static_cast<int64_t>(polygonList_.back().size());
         return true;
     }

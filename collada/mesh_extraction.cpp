@@ -70,8 +70,8 @@ bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, co
         mesh.colours.reserve(mesh.colours.size() + cornerCount);
     }
 
+    PrimitiveVertex corners[3];  // fetchCorner resets every field it is given
     for (int64_t triangle = 0;; ++triangle) {
-        PrimitiveVertex corners[3];
         bool complete = true;
         for (int k = 0; k < 3 && complete; ++k) complete = primitive.fetchCorner(3 * triangle + k, corners[k]);
         if (!complete) break;

@@ -52,8 +52,8 @@ bool CEl_Vertex_Weights::addChild(CEl_Base* child) {
             return true;
         }
         case TypeSource: return true;
-        case TypeVCount: vcount_ = parseIntList(child->getText()); return true;
-        case TypeV: v_ = parseIntList(child->getText()); return true;
+        case TypeVCount: vcount_ = takeIndexList(*child); return true;
+        case TypeV: v_ = takeIndexList(*child); return true;
         default: return false;
     }
 }
