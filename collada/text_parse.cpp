@@ -35,16 +35,18 @@ bool equalsExact(const char* a, const char* b) {
 
 size_t countTokens(const char* text) {
     if (!text) return 0;
-    // One pass without branches on the token contents: a token starts wherever a
-    // non-separator follows a separator or the start of the text.
-    size_t n = 0;
-    bool inSeparator = true;
-    for (const char* p = text; *p; ++p) {
-        const char c = *p;
-        const bool separator = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',';
-        n += static_cast<size_t>(inSeparator && !separator);
-        inSeparator = separator;
-    }
+    // A token starts wherever a non-separator follows a separator or the start of the text.
+    // Over a known length and without branches, so the loop vectorises.
+    const size_t length = std::strlen(text);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    auto separator = [](unsigned char c) -> unsigned {
+        return static_cast<unsigned>(c == ' ') | static_cast<unsigned>(c == '\t') | static_cast<unsigned>(c == '\n') |
+               static_cast<unsigned>(c == '\r') | static_cast<unsigned>(c == '\v') | static_cast<unsigned>(c == '\f') |
+               static_cast<unsigned>(c == ',');
+    };
+    if (length == 0) return 0;
+    size_t n = separator(bytes[0]) ^ 1u;
+    for (size_t i = 1; i < length; ++i) n += separator(bytes[i - 1]) & (separator(bytes[i]) ^ 1u);
     return n;
 }
 

@@ -47,8 +47,16 @@ uint64_t hashCorner(const Corner& c, bool coloured) {
 // Welding index: finds a vertex equal to a corner or adds it. Equal vertices are never added
 // twice, so any exact look-up finds the same vertex as a scan of the whole list would.
 class Welder {
+    static constexpr size_t kMaxInitialSlots = size_t(1) << 18;
+
 public:
-    explicit Welder(MeshBuilder& mesh) : mesh_(mesh) { slots_.assign(1024, 0); }
+    // `expectedCorners` sizes the table up front (capped) so big meshes do not rehash on the
+    // way; equal vertices still get the index of their first corner whatever the table size.
+    Welder(MeshBuilder& mesh, size_t expectedCorners) : mesh_(mesh) {
+        size_t size = 1024;
+        while (size < 2 * expectedCorners && size < kMaxInitialSlots) size *= 2;
+        slots_.assign(size, 0);
+    }
 
     uint32_t findOrAdd(const Corner& c) {
         const uint64_t h = hashCorner(c, mesh_.coloured);
@@ -197,7 +205,8 @@ MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* s
                 if (inRange(c, mesh.colours.size())) out.coloured = true;
     }
 
-    Welder welder(out);
+    Welder welder(out, 3 * mesh.triangles.size());
+    out.triangles.reserve(3 * mesh.triangles.size());
     Corner corners[3];
     for (Corner& c : corners) c.uvw.resize(size_t(out.numUvw) * 3);
     const size_t positionCount = mesh.positions.size();
