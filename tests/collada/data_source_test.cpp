@@ -21,11 +21,14 @@ TEST(ColladaText, TokensAndLeadingNumbers) {
         {"3abc x .5", {3, 0, 0.5f}, {3, 0, 0}},
         {"99999999999 -99999999999", {99999999999.0f, -99999999999.0f}, {INT32_MAX, INT32_MIN}},
         {"1e99 1e-99 --1", {INFINITY, 0, 0}, {1, 1, 0}},
+        {"-0 123456789 1234567890 -123456789 007 12a - ,x", {-0.0f, 123456789.0f, 1234567890.0f, -123456789.0f, 7, 12, 0, 0},
+         {0, 123456789, 1234567890, -123456789, 7, 12, 0, 0}},
         {"", {}, {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseFloatList(c.text), c.floats) << c.text;
         EXPECT_EQ(parseIntList(c.text), c.ints) << c.text;
+        EXPECT_EQ(countTokens(c.text), c.ints.size()) << c.text;
     }
     EXPECT_EQ(parseFloatList(nullptr).size(), 0u);
     EXPECT_EQ(parseNameList("a,b  c"), (std::vector<std::string>{"a", "b", "c"}));
