@@ -15,14 +15,20 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 bench/make_large_scene.py "$work"
 
-# Runs a command under /usr/bin/time -v; prints "seconds kilobytes".
+# Runs a command under /usr/bin/time -v, best of $runs runs (a shared machine makes single
+# wall-clock readings noisy); prints "seconds kilobytes" (fastest wall time, largest peak).
+runs=${MW_BENCH_RUNS:-3}
 measure() {
-  local report="$work/time.txt"
-  /usr/bin/time -v "$@" >"$work/out.txt" 2>"$report" || { cat "$work/out.txt" "$report" >&2; exit 1; }
-  local wall rss
-  wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$report")
-  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$report")
-  awk -v w="$wall" -v r="$rss" 'BEGIN { n = split(w, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; printf "%.3f %d\n", s, r }'
+  local report="$work/time.txt" best="" peak=0 i wall rss
+  for ((i = 0; i < runs; i++)); do
+    /usr/bin/time -v "$@" >"$work/out.txt" 2>"$report" || { cat "$work/out.txt" "$report" >&2; exit 1; }
+    wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$report")
+    wall=$(awk -v w="$wall" 'BEGIN { n = split(w, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; printf "%.3f", s }')
+    rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$report")
+    if [ -z "$best" ] || awk -v a="$wall" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$wall; fi
+    [ "$rss" -gt "$peak" ] && peak=$rss
+  done
+  echo "$best $peak"
 }
 
 status=0
