@@ -1,8 +1,13 @@
 #include "collada/text_parse.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -36,17 +41,35 @@ bool equalsExact(const char* a, const char* b) {
 size_t countTokens(const char* text) {
     if (!text) return 0;
     // A token starts wherever a non-separator follows a separator or the start of the text.
-    // Over a known length and without branches, so the loop vectorises.
+    // This pass sizes every number list of a document, so it runs over 16 bytes at a time
+    // where the processor allows.
     const size_t length = std::strlen(text);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    auto separator = [](unsigned char c) -> unsigned {
-        return static_cast<unsigned>(c == ' ') | static_cast<unsigned>(c == '\t') | static_cast<unsigned>(c == '\n') |
-               static_cast<unsigned>(c == '\r') | static_cast<unsigned>(c == '\v') | static_cast<unsigned>(c == '\f') |
-               static_cast<unsigned>(c == ',');
-    };
-    if (length == 0) return 0;
-    size_t n = separator(bytes[0]) ^ 1u;
-    for (size_t i = 1; i < length; ++i) n += separator(bytes[i - 1]) & (separator(bytes[i]) ^ 1u);
+    size_t n = 0;
+    unsigned previousSeparator = 1;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i belowTab = _mm_set1_epi8('\t' - 1);
+    const __m128i aboveReturn = _mm_set1_epi8('\r' + 1);
+    for (; i + 16 <= length; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        // Tab to carriage return is one range; bytes from 0x80 compare negative and fall outside.
+        __m128i separator = _mm_or_si128(_mm_cmpeq_epi8(c, space), _mm_cmpeq_epi8(c, comma));
+        separator = _mm_or_si128(separator, _mm_and_si128(_mm_cmpgt_epi8(c, belowTab), _mm_cmplt_epi8(c, aboveReturn)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(separator));
+        const unsigned starts = ((mask << 1) | previousSeparator) & ~mask & 0xFFFFu;
+        n += static_cast<size_t>(std::popcount(starts));
+        previousSeparator = (mask >> 15) & 1u;
+    }
+#endif
+    for (; i < length; ++i) {
+        const unsigned char c = bytes[i];
+        const unsigned separator = (c == ' ' || c == ',' || (c >= '\t' && c <= '\r')) ? 1u : 0u;
+        n += previousSeparator & (separator ^ 1u);
+        previousSeparator = separator;
+    }
     return n;
 }
 

@@ -30,6 +30,16 @@ TEST(ColladaText, TokensAndLeadingNumbers) {
         EXPECT_EQ(parseIntList(c.text), c.ints) << c.text;
         EXPECT_EQ(countTokens(c.text), c.ints.size()) << c.text;
     }
+    // Long texts, so the counting runs over whole blocks as well as the tail: every
+    // separator kind and bytes above 0x7f, each shifted to every offset within a block.
+    const std::string mixed = "12 -3.5\t\nx,\xc3\xa9\v\f\r7,,\x80 a b  c,d\te\nf 1.0e5 g";
+    for (size_t shift = 0; shift < 32; ++shift) {
+        const std::string text = std::string(shift, ' ') + mixed + mixed + std::string(shift % 3, ',');
+        size_t reference = 0;
+        forEachToken(text.c_str(), [&](std::string_view) { ++reference; });
+        EXPECT_EQ(countTokens(text.c_str()), reference) << shift;
+        EXPECT_EQ(countTokens(text.c_str() + shift), reference) << shift;
+    }
     EXPECT_EQ(parseFloatList(nullptr).size(), 0u);
     EXPECT_EQ(parseNameList("a,b  c"), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(tokenBool("true"));
