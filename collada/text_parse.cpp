@@ -1,6 +1,5 @@
 #include "collada/text_parse.h"
 
-#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -10,6 +9,15 @@
 #endif
 
 namespace {
+
+// Bits set in a 16-bit mask, inline: without a popcount instruction in the target the
+// library call would cost more than the block it counts.
+unsigned popcount16(unsigned x) {
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -60,7 +68,7 @@ size_t countTokens(const char* text) {
         separator = _mm_or_si128(separator, _mm_and_si128(_mm_cmpgt_epi8(c, belowTab), _mm_cmplt_epi8(c, aboveReturn)));
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(separator));
         const unsigned starts = ((mask << 1) | previousSeparator) & ~mask & 0xFFFFu;
-        n += static_cast<size_t>(std::popcount(starts));
+        n += static_cast<size_t>(popcount16(starts));
         previousSeparator = (mask >> 15) & 1u;
     }
 #endif
@@ -144,7 +152,30 @@ std::vector<float> parseFloatList(const char* text) {
 std::vector<int32_t> parseIntList(const char* text) {
     std::vector<int32_t> values;
     values.reserve(countTokens(text));
-    forEachToken(text, [&](std::string_view token) { values.push_back(leadingInt(token)); });
+    if (!text) return values;
+    auto separator = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',';
+    };
+    // Index lists are the bulk of a document: the common token (an optional minus and at
+    // most nine digits) is read in the same pass that finds it; any other token goes
+    // through leadingInt, so both read alike.
+    const char* p = text;
+    for (;;) {
+        while (separator(*p)) ++p;
+        if (!*p) break;
+        const char* start = p;
+        const bool negative = *p == '-';
+        if (negative) ++p;
+        const char* digits = p;
+        int32_t value = 0;
+        while (*p >= '0' && *p <= '9' && p - digits < 9) value = value * 10 + (*p++ - '0');
+        if (p != digits && (!*p || separator(*p))) {
+            values.push_back(negative ? -value : value);
+            continue;
+        }
+        while (*p && !separator(*p)) ++p;
+        values.push_back(leadingInt(std::string_view(start, static_cast<size_t>(p - start))));
+    }
     return values;
 }
 
