@@ -74,7 +74,7 @@ size_t countTokens(const char* text) {
 #endif
     for (; i < length; ++i) {
         const unsigned char c = bytes[i];
-        const unsigned separator = (c == ' ' || c == ',' || (c >= '\t' && c <= '\r')) ? 1u : 0u;
+        const unsigned separator = kListSeparators[c] ? 1u : 0u;
         n += previousSeparator & (separator ^ 1u);
         previousSeparator = separator;
     }
@@ -153,9 +153,7 @@ std::vector<int32_t> parseIntList(const char* text) {
     std::vector<int32_t> values;
     values.reserve(countTokens(text));
     if (!text) return values;
-    auto separator = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',';
-    };
+    auto separator = [](char c) { return isListSeparator(c); };
     // Index lists are the bulk of a document: the common token (an optional minus and at
     // most nine digits) is read in the same pass that finds it; any other token goes
     // through leadingInt, so both read alike.
@@ -166,10 +164,12 @@ std::vector<int32_t> parseIntList(const char* text) {
         const char* start = p;
         const bool negative = *p == '-';
         if (negative) ++p;
-        const char* digits = p;
+        int digits = 0;
         int32_t value = 0;
-        while (*p >= '0' && *p <= '9' && p - digits < 9) value = value * 10 + (*p++ - '0');
-        if (p != digits && (!*p || separator(*p))) {
+        for (unsigned digit; digits < 9 && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p, ++digits) {
+            value = value * 10 + static_cast<int32_t>(digit);
+        }
+        if (digits > 0 && (!*p || separator(*p))) {
             values.push_back(negative ? -value : value);
             continue;
         }

@@ -6,6 +6,7 @@
 // leading decimal number, trailing characters ignored; a token without one reads 0.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,13 +18,20 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix);
 // Case-sensitive; two nulls are equal.
 bool equalsExact(const char* a, const char* b);
 
+// The list separators as a byte table: one load per character in the splitting loops.
+inline constexpr auto kListSeparators = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f', ','}) table[c] = true;
+    return table;
+}();
+
+inline bool isListSeparator(char c) { return kListSeparators[static_cast<unsigned char>(c)]; }
+
 // Calls `visit(token)` for each token of `text` (null text has none).
 template <typename Visit>
 void forEachToken(const char* text, Visit&& visit) {
     if (!text) return;
-    auto separator = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',';
-    };
+    auto separator = [](char c) { return isListSeparator(c); };
     const char* p = text;
     while (*p) {
         while (*p && separator(*p)) ++p;
