@@ -40,6 +40,24 @@ Mesh grid(uint32_t side) {
     return mesh;
 }
 
+// A grid whose quads take a pseudo-random diagonal: no long regular rows to follow.
+Mesh irregularGrid(uint32_t side) {
+    Mesh mesh{"irregular grid " + std::to_string(side) + "x" + std::to_string(side), (side + 1) * (side + 1), {}};
+    uint64_t state = 98765;
+    for (uint32_t y = 0; y < side; ++y) {
+        for (uint32_t x = 0; x < side; ++x) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            const uint16_t a = uint16_t(y * (side + 1) + x), b = uint16_t(a + 1);
+            const uint16_t c = uint16_t(a + side + 1), d = uint16_t(c + 1);
+            if ((state >> 40) & 1)
+                mesh.indices.insert(mesh.indices.end(), {a, b, c, c, b, d});
+            else
+                mesh.indices.insert(mesh.indices.end(), {a, b, d, a, d, c});
+        }
+    }
+    return mesh;
+}
+
 // The same triangles in a fixed pseudo-random order, each rotated (winding kept).
 Mesh shuffled(const Mesh& source) {
     Mesh mesh = source;
@@ -171,5 +189,6 @@ int main(int argc, char** argv) {
     const Mesh regular = grid(side);
     run(regular);
     run(shuffled(regular));
+    run(irregularGrid(side));
     return 0;
 }

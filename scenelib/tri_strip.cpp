@@ -479,6 +479,9 @@ void StripSearch::initialStrips() {
     }
 }
 
+constexpr size_t kImprovementBudget = 250000;
+constexpr size_t kMinimumImprovementPasses = 2;
+
 void StripSearch::improve(uint32_t seed) {
     Lcg random{seed};
     const size_t count = triangles_.size();
@@ -486,7 +489,13 @@ void StripSearch::improve(uint32_t seed) {
     std::vector<int32_t> order(count);
     int passes = 2;
     bool extend = false;  // threshold -1: keep extending until a strip is saved
-    while (passes != 0) {
+    // The passes go on while any trial commits, even trials that save nothing, which on large
+    // irregular meshes means hundreds of passes for little gain. A work budget in
+    // triangle-passes bounds them: small meshes keep the full search, a 65k-triangle mesh gets
+    // the first passes, which bring most of the saving. Deterministic, so output stays stable.
+    const size_t passLimit = std::max<size_t>(kMinimumImprovementPasses, kImprovementBudget / std::max<size_t>(count, 1));
+    size_t passesRun = 0;
+    while (passes != 0 && passesRun++ < passLimit) {
         for (size_t i = 0; i < count; ++i) {
             const uint32_t a = random.draw();
             keys[i] = a * random.draw();
