@@ -159,6 +159,9 @@ std::unique_ptr<CEl_Collada> parseColladaFile(const char* path) {
     }
     std::unique_ptr<CEl_Collada> document = documentFromTree(tree);
     xmlFreeDoc(tree);
+    // Well-formed XML whose root is not a COLLADA element is not a scene either; say so, or the
+    // conversion would end with no word of why.
+    if (!document) LogMessage(0, "Failed to parse %s\n", path);
     return document;
 }
 

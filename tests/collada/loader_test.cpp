@@ -194,7 +194,8 @@ TEST(ColladaLoader, LoadLogsAndHandsTheDocumentOver) {
     {
         LogCapture log;
         EXPECT_TRUE(reader.load(other.c_str()));
-        EXPECT_EQ(log.text(), "Parsing " + other + "\nComplete.\n\n");
+        // Well-formed XML that is not COLLADA fails with the same line as broken XML.
+        EXPECT_EQ(log.text(), "Parsing " + other + "\nFailed to parse " + other + "\n\nComplete.\n\n");
     }
     EXPECT_EQ(context.Document(), loaded) << "failed loads keep the earlier document";
     {
