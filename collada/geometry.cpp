@@ -95,6 +95,11 @@ void CEl_Primitive::prepareInputs() {
 
 bool CEl_Primitive::prepare() { return false; }
 
+void CEl_Primitive::takeIndices() {
+    if (indexChild_) indices_ = takeIndexList(*indexChild_);
+    indexChild_ = nullptr;
+}
+
 std::optional<int32_t> CEl_Primitive::slotIndex(int64_t corner, const InputSlot& slot) const {
     const std::vector<int32_t>* list = nullptr;
     int64_t tuple = 0;
@@ -172,6 +177,23 @@ bool CEl_Primitive::fetchCorner(int64_t corner, PrimitiveVertex& out) {
     return true;
 }
 
+bool CEl_Primitive::cornerSlotIndices(int64_t corner, int32_t* out) {
+    if (!prepare() || corner < 0 || corner >= 3 * triangleCount_) return false;
+    const std::vector<int32_t>* list = nullptr;
+    int64_t tuple = 0;
+    if (!cornerTuple(corner, list, tuple) || !list) return false;
+    auto indexOf = [&](const InputSlot& slot) {
+        return slot.accessor ? tupleIndex(*list, tuple, slot).value_or(-1) : -1;
+    };
+    out[0] = indexOf(position_);
+    out[1] = indexOf(normal_);
+    out[2] = indexOf(colour_);
+    for (int set = 0; set < kMaxTexCoordSets; ++set) {
+        out[3 + set] = set < texCoordSlotCount_ ? indexOf(texCoords_[static_cast<size_t>(set)]) : -1;
+    }
+    return true;
+}
+
 int32_t CEl_Primitive::positionIndex(int64_t corner) {
     if (!prepare() || corner < 0 || corner >= 3 * triangleCount_) return -1;
     return slotIndex(corner, position_).value_or(-1);
@@ -182,7 +204,7 @@ int32_t CEl_Primitive::positionIndex(int64_t corner) {
 bool CEl_Triangles::addChild(CEl_Base* child) {
     if (!child) return false;
     if (child->typeId() == TypeP) {
-        indices_ = takeIndexList(*child);
+        indexChild_ = child;
         hasIndices_ = true;
     } else if (child->typeId() != TypeInput) {
         return false;
@@ -195,6 +217,7 @@ bool CEl_Triangles::prepare() {
     if (prepared_) return prepareResult_;
     prepared_ = true;
     prepareInputs();
+    takeIndices();
     if (!hasIndices_ || indexStride_ == 0) return prepareResult_ = false;
     // The count attribute may promise more triangles than the index list holds; only those
     // the list can supply exist.
@@ -214,7 +237,7 @@ bool CEl_Triangles::cornerTuple(int64_t corner, const std::vector<int32_t>*& lis
 bool CEl_Polylist::addChild(CEl_Base* child) {
     if (!child) return false;
     if (child->typeId() == TypeP) {
-        indices_ = takeIndexList(*child);
+        indexChild_ = child;
         hasIndices_ = true;
     } else if (child->typeId() == TypeVCount) {
         vcount_ = takeIndexList(*child);
@@ -230,6 +253,7 @@ bool CEl_Polylist::prepare() {
     if (prepared_) return prepareResult_;
     prepared_ = true;
     prepareInputs();
+    takeIndices();
     if (!hasIndices_ || !hasVcount_ || indexStride_ == 0) return prepareResult_ = false;
     // Fans around each polygon's first corner. vcount comes from the file: a polygon of fewer
     // than 3 corners makes no triangle, and the list ends where the corners run past the
@@ -261,8 +285,7 @@ bool CEl_Polylist::cornerTuple(int64_t corner, const std::vector<int32_t>*& list
 bool CEl_Polygons::addChild(CEl_Base* child) {
     if (!child) return false;
     if (child->typeId() == TypeP) {
-        polygonList_.push_back(takeIndexList(*child));
-        totalIndices_ += static_cast<int64_t>(polygonList_.back().size());
+        polygonChildren_.push_back(child);
         return true;
     }
     if (child->typeId() != TypeInput) return false;
@@ -274,6 +297,8 @@ bool CEl_Polygons::prepare() {
     if (prepared_) return prepareResult_;
     prepared_ = true;
     prepareInputs();
+    for (CEl_Base* child : polygonChildren_) polygonList_.push_back(takeIndexList(*child));
+    polygonChildren_.clear();
     if (polygonList_.empty() || indexStride_ == 0) return prepareResult_ = false;
     for (size_t j = 0; j < polygonList_.size(); ++j) {
         const int64_t n = static_cast<int64_t>(polygonList_[j].size()) / indexStride_;

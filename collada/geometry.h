@@ -34,6 +34,8 @@ private:
 };
 
 constexpr int kMaxTexCoordSets = 8;
+// Slots of a corner's index set: position, normal, colour and the texture-coordinate sets.
+constexpr int kCornerSlotCount = 3 + kMaxTexCoordSets;
 
 // One triangle corner as read from the sources.
 struct PrimitiveVertex {
@@ -65,6 +67,11 @@ public:
     virtual bool fetchCorner(int64_t corner, PrimitiveVertex& out);
     // Raw index into the position source for the corner, -1 when out of range.
     virtual int32_t positionIndex(int64_t corner);
+    // The source index each slot reads for the corner, in `kCornerSlotCount` entries: position,
+    // normal, colour, then texture-coordinate sets 0..7; -1 where the corner's tuple has none
+    // (a -1 reads no value, like a missing one). Two corners of a group with equal indices read
+    // equal values. False when the group is not prepared or the corner is out of range.
+    bool cornerSlotIndices(int64_t corner, int32_t* out);
     // Sets up the input slots, the index stride and the triangle list; runs once, later calls
     // return the stored result.
     virtual bool prepare();
@@ -91,7 +98,12 @@ protected:
     // The index of `slot` in tuple `tuple` of `list`; nullopt beyond the list.
     std::optional<int32_t> tupleIndex(const std::vector<int32_t>& list, int64_t tuple, const InputSlot& slot) const;
 
+    // Takes the index list of the `p` child met last, once its text has been read: a loader
+    // may read big lists after the element tree is built.
+    void takeIndices();
+
     std::optional<std::string> material_;
+    CEl_Base* indexChild_ = nullptr;  // the p child, owned by the registry
     std::vector<int32_t> indices_;
     bool hasIndices_ = false;
     int32_t count_ = 0;
@@ -150,7 +162,7 @@ private:
         int64_t ordinal;  // corner within its polygon
         int64_t polygon;
     };
+    std::vector<CEl_Base*> polygonChildren_;  // the p children in document order
     std::vector<std::vector<int32_t>> polygonList_;
-    int64_t totalIndices_ = 0;
     std::vector<Corner> corners_;
 };
