@@ -7,6 +7,7 @@
 
 #include "app/converter_context.h"
 #include "app/log.h"
+#include "collada/streaming_reader.h"
 #include "collada/text_parse.h"
 
 namespace {
@@ -14,36 +15,8 @@ namespace {
 // No network, no external entities or DTD loading, no entity substitution into the tree.
 // XML_PARSE_HUGE lifts the 10 MB text-node limit that real exporters' arrays exceed; it also
 // lifts the parser's own entity-amplification guard, so entity declarations are refused
-// outright (see refuseEntityDeclaration). COLLADA documents have no use for them.
+// outright by the reader. COLLADA documents have no use for them.
 constexpr int kParseOptions = XML_PARSE_HUGE | XML_PARSE_NONET;
-
-// Set on the parser context when the document declared an entity.
-struct ParseGuard {
-    bool entityDeclared = false;
-};
-
-void refuseEntityDeclaration(void* userData, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
-    auto* context = static_cast<xmlParserCtxtPtr>(userData);
-    if (context && context->_private) static_cast<ParseGuard*>(context->_private)->entityDeclared = true;
-    xmlStopParser(context);
-}
-
-// Parses with the entity guard; `memory` null means read the file at `path`.
-xmlDoc* readGuarded(const char* path, const char* memory, size_t size, int options) {
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
-    if (!context) return nullptr;
-    ParseGuard guard;
-    context->_private = &guard;
-    context->sax->entityDecl = refuseEntityDeclaration;
-    xmlDoc* tree = memory ? xmlCtxtReadMemory(context, memory, static_cast<int>(size), path, nullptr, options)
-                          : xmlCtxtReadFile(context, path, nullptr, options);
-    if (tree && (guard.entityDeclared || !context->wellFormed)) {
-        xmlFreeDoc(tree);
-        tree = nullptr;
-    }
-    xmlFreeParserCtxt(context);
-    return tree;
-}
 
 bool hasNonBlank(const xmlChar* text) {
     if (!text) return false;
@@ -54,14 +27,11 @@ bool hasNonBlank(const xmlChar* text) {
 }
 
 // Text, then attributes: derived classes rely on this order (an array's count attribute
-// overrides the count found in its text). With `releaseDomText` the text node's content is
-// freed once the element has it, so a big array does not sit in the DOM and the element
-// tree at the same time.
-void applyTextAndAttributes(xmlNode* node, CEl_Base& element, bool releaseDomText) {
+// overrides the count found in its text).
+void applyTextAndAttributes(xmlNode* node, CEl_Base& element) {
     xmlNode* first = node->children;
     if (first && first->type == XML_TEXT_NODE && hasNonBlank(first->content)) {
         element.setText(reinterpret_cast<const char*>(first->content));
-        if (releaseDomText) xmlNodeSetContent(first, nullptr);
     }
     for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
         if (!attribute->name || !attribute->children) continue;
@@ -81,7 +51,7 @@ struct WalkFrame {
 
 // Depth-first over the DOM with an explicit stack, so nesting depth cannot exhaust the call
 // stack. Each element is made, filled and attached before its children are visited.
-void walk(xmlNode* firstChild, CEl_Collada& document, bool releaseDomText) {
+void walk(xmlNode* firstChild, CEl_Collada& document) {
     std::vector<WalkFrame> stack;
     stack.push_back({firstChild, &document, topLevelSchema()});
     while (!stack.empty()) {
@@ -103,7 +73,7 @@ void walk(xmlNode* firstChild, CEl_Collada& document, bool releaseDomText) {
             std::unique_ptr<CEl_Base> element = createElement(row->typeId, context, &document);
             made = nullptr;
             if (element) {
-                applyTextAndAttributes(node, *element, releaseDomText);
+                applyTextAndAttributes(node, *element);
                 if (context->addChild(element.get())) made = document.registry().add(std::move(element));
             }
         }
@@ -111,7 +81,7 @@ void walk(xmlNode* firstChild, CEl_Collada& document, bool releaseDomText) {
     }
 }
 
-std::unique_ptr<CEl_Collada> buildDocument(xmlNode* root, bool releaseDomText) {
+std::unique_ptr<CEl_Collada> buildDocument(xmlNode* root) {
     if (!root || !root->name || !equalsNoCase(reinterpret_cast<const char*>(root->name), "collada")) return nullptr;
     auto document = std::make_unique<CEl_Collada>();
     for (xmlAttr* attribute = root->properties; attribute; attribute = attribute->next) {
@@ -122,14 +92,9 @@ std::unique_ptr<CEl_Collada> buildDocument(xmlNode* root, bool releaseDomText) {
             xmlFree(value);
         }
     }
-    walk(root->children, *document, releaseDomText);
+    walk(root->children, *document);
     document->registry().resolveAll();
     return document;
-}
-
-// The tree is ours and freed right after, so its texts are released during the walk.
-std::unique_ptr<CEl_Collada> documentFromTree(xmlDoc* tree) {
-    return buildDocument(xmlDocGetRootElement(tree), true);
 }
 
 }  // namespace
@@ -147,34 +112,24 @@ void ShutdownColladaParser() {
 
 std::unique_ptr<CEl_Collada> buildColladaDocument(const void* rootElement) {
     // The caller's tree is left as it was.
-    return buildDocument(static_cast<xmlNode*>(const_cast<void*>(rootElement)), false);
+    return buildDocument(static_cast<xmlNode*>(const_cast<void*>(rootElement)));
 }
 
 std::unique_ptr<CEl_Collada> parseColladaFile(const char* path) {
     if (!path) return nullptr;
-    xmlDoc* tree = readGuarded(path, nullptr, 0, kParseOptions);
-    if (!tree) {
-        LogMessage(0, "Failed to parse %s\n", path);
-        return nullptr;
-    }
-    std::unique_ptr<CEl_Collada> document = documentFromTree(tree);
-    xmlFreeDoc(tree);
+    StreamedDocument read = readColladaStream(path, nullptr, 0, kParseOptions);
     // Well-formed XML whose root is not a COLLADA element is not a scene either; say so, or the
     // conversion would end with no word of why.
-    if (!document) LogMessage(0, "Failed to parse %s\n", path);
-    return document;
+    if (!read.document) LogMessage(0, "Failed to parse %s\n", path);
+    return std::move(read.document);
 }
 
 std::unique_ptr<CEl_Collada> parseColladaMemory(const char* data, size_t size, const char* label) {
     if (!data || size > static_cast<size_t>(INT32_MAX)) return nullptr;
-    xmlDoc* tree = readGuarded(label, data, size, kParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!tree) {
-        LogMessage(0, "Failed to parse %s\n", label ? label : "");
-        return nullptr;
-    }
-    std::unique_ptr<CEl_Collada> document = documentFromTree(tree);
-    xmlFreeDoc(tree);
-    return document;
+    StreamedDocument read =
+        readColladaStream(label, data, size, kParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!read.parsed) LogMessage(0, "Failed to parse %s\n", label ? label : "");
+    return std::move(read.document);
 }
 
 CColladaReader::CColladaReader() { InitColladaParser(); }

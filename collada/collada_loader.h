@@ -1,9 +1,11 @@
-// Loading a COLLADA file into the element tree (libxml2 DOM walk, factory, resolve pass).
+// Loading a COLLADA file into the element tree (libxml2 parse events or a DOM walk, factory,
+// resolve pass).
 //
 // The reader never trusts the file: the XML parser runs without network access, without
 // external entities or DTD loading, with entity expansion bounded, and with its size limits
 // lifted only for text nodes (real exporters write arrays beyond 10 MB). The DOM walk is
-// iterative, so nesting depth cannot exhaust the stack.
+// iterative, so nesting depth cannot exhaust the stack. Files and buffers are read from parse
+// events (collada/streaming_reader.h); an existing DOM is walked. Both make the same tree.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,238 @@
+#include "collada/streaming_reader.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+
+#include <string>
+#include <vector>
+
+#include "collada/deferred_text.h"
+#include "collada/text_parse.h"
+
+namespace {
+
+const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+// The name libxml2's tree would give: a prefix that no namespace declares stays in the name.
+std::string qualifiedName(const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
+    std::string name;
+    if (prefix && !uri) {
+        name = chars(prefix);
+        name += ':';
+    }
+    if (localName) name += chars(localName);
+    return name;
+}
+
+// Without entity substitution the parser hands attribute values over with every '&' kept as
+// the reference "&#38;" (entities other than the predefined ones are refused); the tree
+// would hold the plain character.
+std::string attributeValue(const xmlChar* begin, const xmlChar* end) {
+    std::string value(chars(begin), static_cast<size_t>(end - begin));
+    size_t at = value.find("&#38;");
+    if (at == std::string::npos) return value;
+    std::string plain;
+    plain.reserve(value.size());
+    size_t from = 0;
+    for (; at != std::string::npos; at = value.find("&#38;", from)) {
+        plain.append(value, from, at - from);
+        plain += '&';
+        from = at + 5;
+    }
+    plain.append(value, from, std::string::npos);
+    return plain;
+}
+
+// Only these are big enough to be worth a worker: their text is the document's bulk and
+// nothing reads it before the tree is finished.
+bool parsedLater(int32_t typeId) { return typeId == TypeFloatArray || typeId == TypeP; }
+
+// One open XML element.
+struct OpenElement {
+    CEl_Base* context = nullptr;              // receives the children; null = subtree skipped
+    const SchemaEntry* table = nullptr;       // table for the children
+    std::unique_ptr<CEl_Base> pending;        // made, not yet given text, attributes, parent
+    CEl_Base* parent = nullptr;               // the element `pending` will be attached to
+    std::vector<ElementAttribute> attributes;  // of `pending`
+    bool collectingText = false;              // still in the element's first run of text
+};
+
+struct ReaderState {
+    std::unique_ptr<CEl_Collada> document;
+    std::vector<OpenElement> open;
+    std::string text;  // first run of text of the innermost pending element
+    DeferredTextParser deferred;
+    bool rootSeen = false;
+    bool entityDeclared = false;
+
+    // Gives the innermost pending element its text and attributes and attaches it, as the
+    // DOM walk does before it visits any child.
+    void settle(OpenElement& element) {
+        if (!element.pending) return;
+        element.collectingText = false;
+        std::unique_ptr<CEl_Base> made = std::move(element.pending);
+        std::string firstText = std::move(text);
+        text.clear();
+        const bool hasText = hasNonBlank(firstText);
+        if (parsedLater(made->typeId())) {
+            // Names and ids now (other readers of the tree may look them up); the text and
+            // what must follow it (an array's count) on a worker.
+            std::vector<ElementAttribute> late;
+            for (ElementAttribute& attribute : element.attributes) {
+                if (equalsNoCase(attribute.first.c_str(), "count")) {
+                    late.push_back(std::move(attribute));
+                } else {
+                    made->setAttribute(attribute.first.c_str(), attribute.second.c_str());
+                }
+            }
+            if (!element.parent->addChild(made.get())) {
+                element.context = nullptr;
+                return;
+            }
+            CEl_Base* kept = document->registry().add(std::move(made));
+            if (hasText) {
+                deferred.apply(*kept, std::move(firstText), std::move(late));
+            } else {
+                for (const ElementAttribute& attribute : late) kept->setAttribute(attribute.first.c_str(), attribute.second.c_str());
+            }
+            element.context = kept;
+            return;
+        }
+        if (hasText) made->setText(firstText.c_str());
+        for (const ElementAttribute& attribute : element.attributes) {
+            made->setAttribute(attribute.first.c_str(), attribute.second.c_str());
+        }
+        element.attributes.clear();
+        element.context = element.parent->addChild(made.get()) ? document->registry().add(std::move(made)) : nullptr;
+    }
+
+    static bool hasNonBlank(const std::string& s) {
+        for (char c : s) {
+            if (c != ' ' && c != '\t' && c != '\n') return true;
+        }
+        return false;
+    }
+
+    // Any event but text ends the first run of text of the innermost element.
+    void endTextRun() {
+        if (!open.empty()) open.back().collectingText = false;
+    }
+};
+
+ReaderState& stateOf(void* context) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    return *static_cast<ReaderState*>(parser->_private);
+}
+
+void onStartElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri, int,
+                    const xmlChar**, int attributeCount, int defaultedCount, const xmlChar** attributes) {
+    ReaderState& state = stateOf(context);
+    const std::string name = qualifiedName(localName, prefix, uri);
+    // Attributes filled in from the document type are not part of the element as read.
+    const int given = attributeCount - defaultedCount;
+    auto forEachAttribute = [&](auto&& visit) {
+        for (int i = 0; i < given; ++i) {
+            const xmlChar** a = attributes + 5 * i;
+            if (!a[0] || !a[3] || !a[4]) continue;
+            visit(qualifiedName(a[0], a[1], a[2]), attributeValue(a[3], a[4]));
+        }
+    };
+
+    if (!state.rootSeen) {
+        state.rootSeen = true;
+        OpenElement root;
+        if (equalsNoCase(name.c_str(), "collada")) {
+            state.document = std::make_unique<CEl_Collada>();
+            forEachAttribute([&](const std::string& n, const std::string& v) { state.document->setAttribute(n.c_str(), v.c_str()); });
+            root.context = state.document.get();
+            root.table = topLevelSchema();
+        }
+        state.open.push_back(std::move(root));
+        return;
+    }
+
+    OpenElement& parent = state.open.back();
+    state.settle(parent);
+    OpenElement element;
+    const SchemaEntry* row = parent.context ? findSchemaEntry(parent.table, name.c_str()) : nullptr;
+    if (row) {
+        element.table = row->children ? row->children : parent.table;
+        if (row->flags & SchemaTransparent) {
+            element.context = parent.context;
+        } else {
+            element.pending = createElement(row->typeId, parent.context, state.document.get());
+            if (element.pending) {
+                element.parent = parent.context;
+                element.collectingText = true;
+                forEachAttribute([&](std::string n, std::string v) { element.attributes.emplace_back(std::move(n), std::move(v)); });
+            }
+        }
+    }
+    state.text.clear();
+    state.open.push_back(std::move(element));
+}
+
+void onEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    ReaderState& state = stateOf(context);
+    if (state.open.empty()) return;
+    state.settle(state.open.back());
+    state.open.pop_back();
+    state.endTextRun();
+}
+
+void onCharacters(void* context, const xmlChar* text, int length) {
+    ReaderState& state = stateOf(context);
+    if (state.open.empty() || !state.open.back().collectingText || length <= 0) return;
+    state.text.append(chars(text), static_cast<size_t>(length));
+}
+
+void onOtherContent(void* context, const xmlChar*, int) { stateOf(context).endTextRun(); }
+void onComment(void* context, const xmlChar*) { stateOf(context).endTextRun(); }
+void onInstruction(void* context, const xmlChar*, const xmlChar*) { stateOf(context).endTextRun(); }
+void onReference(void* context, const xmlChar*) { stateOf(context).endTextRun(); }
+
+// COLLADA documents have no use for entities, and with the size limits lifted the parser's
+// own guard against entity amplification is off too: a declaration stops the parse.
+void onEntityDeclaration(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    stateOf(context).entityDeclared = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+}
+
+}  // namespace
+
+StreamedDocument readColladaStream(const char* path, const char* memory, size_t size, int parseOptions) {
+    StreamedDocument result;
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (!parser) return result;
+    ReaderState state;
+    parser->_private = &state;
+    xmlSAXHandler* sax = parser->sax;
+    sax->startElementNs = onStartElement;
+    sax->endElementNs = onEndElement;
+    sax->characters = onCharacters;
+    sax->ignorableWhitespace = onCharacters;
+    sax->cdataBlock = onOtherContent;
+    sax->comment = onComment;
+    sax->processingInstruction = onInstruction;
+    sax->reference = onReference;
+    sax->entityDecl = onEntityDeclaration;
+
+    xmlDoc* leftover = memory ? xmlCtxtReadMemory(parser, memory, static_cast<int>(size), path, nullptr, parseOptions)
+                              : xmlCtxtReadFile(parser, path, nullptr, parseOptions);
+    // No element callback builds a tree, but the parser may still have made an empty
+    // document (and its document type) to hang declarations on.
+    if (leftover) xmlFreeDoc(leftover);
+    const bool wellFormed = parser->wellFormed != 0 && !parser->disableSAX;
+    if (parser->myDoc && parser->myDoc != leftover) xmlFreeDoc(parser->myDoc);
+    parser->myDoc = nullptr;
+    xmlFreeParserCtxt(parser);
+
+    // Every handed-over text is in its element before the tree is used or dropped.
+    state.deferred.finish();
+    result.parsed = wellFormed && !state.entityDeclared && state.rootSeen;
+    if (result.parsed && state.document) {
+        state.document->registry().resolveAll();
+        result.document = std::move(state.document);
+    }
+    return result;
+}
