@@ -1,5 +1,6 @@
 #include "collada/mesh_extraction.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
@@ -45,6 +46,110 @@ private:
     std::unordered_map<std::string, int32_t> bySymbol_;  // lookups only
 };
 
+// Description indices that the first corner of a group with a given source-index set
+// received; later corners with the same set read the same values and reuse them.
+struct SharedCorner {
+    int32_t position = -1;
+    int32_t normal = -1;  // -1 when no normal was stored (none, or normals not exported)
+    int32_t colour = -1;
+    bool hasNormal = false;
+    bool skinned = false;  // the skin source gave this position its influences
+};
+
+// Source-index sets of a group's corners, each with its SharedCorner. Open addressing over the
+// `width` used slots of a set (position, normal, colour, the group's texture sets).
+class CornerSetTable {
+public:
+    CornerSetTable(int width, size_t expectedSets) : width_(static_cast<size_t>(width)) {
+        size_t size = 1024;
+        while (size < 2 * expectedSets && size < kMaxInitialSlots) size *= 2;
+        slots_.assign(size, 0);
+    }
+
+    static uint64_t hash(const int32_t* indices, size_t width) {
+        uint64_t h = 0x9e3779b97f4a7c15ull;
+        for (size_t i = 0; i < width; ++i) {
+            h ^= static_cast<uint32_t>(indices[i]);
+            h *= 0xff51afd7ed558ccdull;
+            h ^= h >> 32;
+        }
+        return h;
+    }
+
+    // Copies the entry of `indices` into `out`; false when the set has not been added.
+    bool find(const int32_t* indices, uint64_t h, SharedCorner& out) const {
+        const size_t mask = slots_.size() - 1;
+        for (size_t slot = static_cast<size_t>(h) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+            const uint32_t entry = slots_[slot] - 1;
+            if (std::equal(indices, indices + width_, keys_.data() + entry * width_)) {
+                out = entries_[entry];
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Adds the set unless it is already there (the first entry of a set stays).
+    void add(const int32_t* indices, uint64_t h, const SharedCorner& corner) {
+        size_t mask = slots_.size() - 1;
+        size_t slot = static_cast<size_t>(h) & mask;
+        for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+            const uint32_t entry = slots_[slot] - 1;
+            if (std::equal(indices, indices + width_, keys_.data() + entry * width_)) return;
+        }
+        keys_.insert(keys_.end(), indices, indices + width_);
+        entries_.push_back(corner);
+        slots_[slot] = static_cast<uint32_t>(entries_.size());
+        if (entries_.size() * 2 > slots_.size()) grow();
+    }
+
+private:
+    static constexpr size_t kMaxInitialSlots = size_t(1) << 18;
+
+    void grow() {
+        slots_.assign(slots_.size() * 2, 0);
+        const size_t mask = slots_.size() - 1;
+        for (size_t entry = 0; entry < entries_.size(); ++entry) {
+            size_t slot = static_cast<size_t>(hash(keys_.data() + entry * width_, width_)) & mask;
+            while (slots_[slot] != 0) slot = (slot + 1) & mask;
+            slots_[slot] = static_cast<uint32_t>(entry + 1);
+        }
+    }
+
+    size_t width_;
+    std::vector<int32_t> keys_;  // width_ indices per entry
+    std::vector<SharedCorner> entries_;
+    std::vector<uint32_t> slots_;  // entry + 1, 0 = free
+};
+
+bool isNan(float f) { return f != f; }
+
+// True when a stored corner holds a value that never compares equal to itself. Such corners
+// are not shared: the exporter welds by value, and a NaN corner must stay a vertex of its own.
+bool hasNanValue(const PrimitiveVertex& corner, const std::array<float, 3>& position, int32_t setCount) {
+    for (float f : position)
+        if (isNan(f)) return true;
+    for (float f : corner.normal)
+        if (isNan(f)) return true;
+    for (float f : corner.colour)
+        if (isNan(f)) return true;
+    for (int32_t s = 0; s < setCount; ++s)
+        for (float f : corner.texCoords[static_cast<size_t>(s)])
+            if (isNan(f)) return true;
+    return false;
+}
+
+// Capacity beyond a quarter of the size is returned: the lists grow while the number of
+// distinct corners is unknown, and the record keeps them until the exporter has welded it.
+template <typename T>
+void trimCapacity(std::vector<T>& list) {
+    if (list.capacity() - list.size() > list.size() / 4) list.shrink_to_fit();
+}
+
+// Corners whose source indices repeat an earlier corner's share its description entries, so
+// values are fetched and stored once per distinct index set. What is logged and counted stays
+// per corner: the skin warning counts every corner with a position, and the normals message
+// fires at the first corner without a normal.
 bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, const BindingTable& bindings,
                           SkinVertexSource* skin, MeshExtractionContext& context) {
     ExportOptionsRecord& options = *context.options;
@@ -52,75 +157,113 @@ bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, co
     const bool collectSkin = skin && options.exportSkin;
     std::vector<std::vector<CBoneInfluence>> skinVertices;
     int64_t positionsWithoutSkin = 0;
+    const size_t positionsBefore = mesh.positions.size();
+    int64_t cornersWithPosition = 0;
 
     std::vector<CTexCoordSetDescription> sets;
     int32_t setCount = 0;
 
-    // The lists grow by one value per corner; sizing them up front avoids the copies and the
-    // unused capacity of repeated growth. The triangle count is bounded by the index list the
-    // group already holds, so the file's count attribute cannot inflate this.
+    // The triangle count is bounded by the index list the group already holds, so the file's
+    // count attribute cannot inflate this.
     const size_t triangleCount = primitive.prepare() ? static_cast<size_t>(primitive.triangleCount()) : 0;
-    const size_t cornerCount = 3 * triangleCount;
     mesh.triangles.reserve(mesh.triangles.size() + triangleCount);
-    mesh.positions.reserve(mesh.positions.size() + cornerCount);
-    if (options.exportNormals && primitive.normalSlot().accessor) {
-        mesh.normals.reserve(mesh.normals.size() + cornerCount);
-    }
-    if (options.exportVertexColor && primitive.colourSlot().accessor) {
-        mesh.colours.reserve(mesh.colours.size() + cornerCount);
-    }
+    const int width = 3 + primitive.texCoordSlotCount();
+    CornerSetTable table(width, triangleCount);
 
+    struct CornerState {
+        int32_t indices[kCornerSlotCount];
+        uint64_t hash = 0;
+        bool isShared = false;  // false: first corner of its set, values fetched
+        SharedCorner shared;
+    };
+    CornerState states[3];
     PrimitiveVertex corners[3];  // fetchCorner resets every field it is given
     for (int64_t triangle = 0;; ++triangle) {
+        // A triangle counts only when all three corners have values, as the fetch decides.
         bool complete = true;
-        for (int k = 0; k < 3 && complete; ++k) complete = primitive.fetchCorner(3 * triangle + k, corners[k]);
+        for (int k = 0; k < 3 && complete; ++k) {
+            CornerState& state = states[k];
+            const int64_t corner = 3 * triangle + k;
+            complete = primitive.cornerSlotIndices(corner, state.indices);
+            if (!complete) break;
+            state.hash = CornerSetTable::hash(state.indices, static_cast<size_t>(width));
+            state.isShared = table.find(state.indices, state.hash, state.shared);
+            if (!state.isShared) complete = primitive.fetchCorner(corner, corners[k]);
+        }
         if (!complete) break;
         if (triangle == 0) {
+            // Nothing is shared yet, so corner 2 was fetched.
             setCount = corners[2].texCoordSets;
             sets.resize(static_cast<size_t>(setCount));
             if (options.exportMappingChannel) {
-                for (CTexCoordSetDescription& set : sets) {
-                    set.values.reserve(cornerCount);
-                    set.triangles.reserve(triangleCount);
-                }
+                for (CTexCoordSetDescription& set : sets) set.triangles.reserve(triangleCount);
             }
         }
 
         CTriangleDescription out;
         std::array<std::array<int32_t, 3>, kMaxTexCoordSets> texIndices{};
         for (int k = 0; k < 3; ++k) {
+            const auto kk = static_cast<size_t>(k);
+            CornerState& state = states[k];
+            ++cornersWithPosition;
+            if (state.isShared) {
+                const SharedCorner& shared = state.shared;
+                if (collectSkin && !shared.skinned) ++positionsWithoutSkin;
+                if (options.exportNormals) {
+                    if (shared.hasNormal) {
+                        out.normals[kk] = shared.normal;
+                    } else {
+                        LogMessage(50, "Disabling the export of normals as mesh '%s' has none.\n",
+                                   record.name.c_str());
+                        options.exportNormals = false;
+                    }
+                }
+                if (options.exportVertexColor) out.colours[kk] = shared.colour;
+                if (options.exportMappingChannel) {
+                    for (int32_t s = 0; s < setCount; ++s) texIndices[static_cast<size_t>(s)][kk] = shared.position;
+                }
+                out.positions[kk] = shared.position;
+                continue;
+            }
+
             PrimitiveVertex& corner = corners[k];
-            if (collectSkin &&
-                !skin->skinVertex(primitive.positionIndex(3 * triangle + k), corner, skinVertices)) {
+            SharedCorner fresh;
+            fresh.hasNormal = corner.hasNormal;
+            fresh.skinned = true;
+            if (collectSkin && !skin->skinVertex(state.indices[0], corner, skinVertices)) {
                 ++positionsWithoutSkin;
+                fresh.skinned = false;
             }
             if (options.exportNormals) {
                 if (corner.hasNormal) {
                     const std::array<float, 3> n = toOutputAxes(corner.normal, context.upAxisState);
                     const zum::Vector3 unit = zum::vectorNormalise({n[0], n[1], n[2]});
-                    out.normals[static_cast<size_t>(k)] = static_cast<int32_t>(mesh.normals.size());
+                    fresh.normal = static_cast<int32_t>(mesh.normals.size());
+                    out.normals[kk] = fresh.normal;
                     mesh.normals.push_back({unit.x, unit.y, unit.z});
+                    corner.normal = mesh.normals.back();  // the stored value, for the NaN check
                 } else {
                     LogMessage(50, "Disabling the export of normals as mesh '%s' has none.\n", record.name.c_str());
                     options.exportNormals = false;
                 }
             }
             if (options.exportVertexColor && corner.hasColour) {
-                out.colours[static_cast<size_t>(k)] = static_cast<int32_t>(mesh.colours.size());
+                fresh.colour = static_cast<int32_t>(mesh.colours.size());
+                out.colours[kk] = fresh.colour;
                 mesh.colours.push_back(corner.colour);
             }
+            fresh.position = static_cast<int32_t>(mesh.positions.size());
             if (options.exportMappingChannel) {
                 for (int32_t s = 0; s < setCount; ++s) {
                     sets[static_cast<size_t>(s)].values.push_back(corner.texCoords[static_cast<size_t>(s)]);
                     // The corner's texture index is the index its position is about to get.
-                    texIndices[static_cast<size_t>(s)][static_cast<size_t>(k)] =
-                        static_cast<int32_t>(mesh.positions.size());
+                    texIndices[static_cast<size_t>(s)][kk] = fresh.position;
                 }
             }
-            if (corner.hasPosition) {
-                out.positions[static_cast<size_t>(k)] = static_cast<int32_t>(mesh.positions.size());
-                mesh.positions.push_back(toOutputAxes(corner.position, context.upAxisState));
-            }
+            // fetchCorner only succeeds for corners with a position.
+            out.positions[kk] = fresh.position;
+            mesh.positions.push_back(toOutputAxes(corner.position, context.upAxisState));
+            if (!hasNanValue(corner, mesh.positions.back(), setCount)) table.add(state.indices, state.hash, fresh);
         }
         mesh.triangles.push_back(out);
         if (options.exportMappingChannel) {
@@ -130,8 +273,14 @@ bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, co
         }
     }
 
+    trimCapacity(mesh.positions);
+    trimCapacity(mesh.normals);
+    trimCapacity(mesh.colours);
     if (options.exportMappingChannel) {
-        for (CTexCoordSetDescription& set : sets) mesh.texCoordSets.push_back(std::move(set));
+        for (CTexCoordSetDescription& set : sets) {
+            trimCapacity(set.values);
+            mesh.texCoordSets.push_back(std::move(set));
+        }
     }
     record.materialIndex = bindings.lookup(primitive.material());
     if (collectSkin) {
@@ -140,7 +289,7 @@ bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, co
         } else {
             LogMessage(50, "Warning: %s had %i (out of %i) vertices that are not affected by any bones.\n",
                        record.name.c_str(), static_cast<int>(positionsWithoutSkin),
-                       static_cast<int>(mesh.positions.size()));
+                       static_cast<int>(positionsBefore + static_cast<size_t>(cornersWithPosition)));
         }
     }
     return true;

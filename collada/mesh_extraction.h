@@ -1,7 +1,8 @@
 // Mesh extraction: every triangle corner of every primitive group of a geometry appended to
 // node records (positions, normals, colours, texture-coordinate sets, skin influences), with
 // the export options applied and positions and normals converted to the output axes.
-// Corners are never merged; welding is the exporter's job.
+// Corners that read the same source indices share one entry of each list; corners are never
+// merged by value, welding is the exporter's job.
 #pragma once
 
 #include <cstdint>

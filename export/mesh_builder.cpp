@@ -13,7 +13,7 @@ constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 struct Corner {
     float position[3] = {0, 0, 0};
     float normal[3] = {0, 0, 0};
-    std::vector<float> uvw;  // 3 x numUvw
+    float* uvw = nullptr;  // 3 x numUvw values in storage the caller owns
     uint32_t colour = 0;
     const std::vector<CBoneInfluence>* skin = nullptr;
 };
@@ -29,11 +29,11 @@ uint64_t mixBits(uint64_t h, uint32_t bits) {
 
 uint64_t mixFloat(uint64_t h, float f) { return mixBits(h, f == 0.0f ? 0u : std::bit_cast<uint32_t>(f)); }
 
-uint64_t hashCorner(const Corner& c, bool coloured) {
+uint64_t hashCorner(const Corner& c, size_t uvwWidth, bool coloured) {
     uint64_t h = 0xcbf29ce484222325ull;
     for (float f : c.position) h = mixFloat(h, f);
     for (float f : c.normal) h = mixFloat(h, f);
-    for (float f : c.uvw) h = mixFloat(h, f);
+    for (size_t i = 0; i < uvwWidth; ++i) h = mixFloat(h, c.uvw[i]);
     if (coloured) h = mixBits(h, c.colour);
     // Final avalanche so that the low bits used for the slot depend on every input bit.
     h ^= h >> 33;
@@ -52,14 +52,15 @@ class Welder {
 public:
     // `expectedCorners` sizes the table up front (capped) so big meshes do not rehash on the
     // way; equal vertices still get the index of their first corner whatever the table size.
-    Welder(MeshBuilder& mesh, size_t expectedCorners) : mesh_(mesh) {
+    Welder(MeshBuilder& mesh, size_t expectedVertices)
+        : mesh_(mesh), uvwWidth_(size_t(mesh.numUvw) * 3), scratch_(uvwWidth_) {
         size_t size = 1024;
-        while (size < 2 * expectedCorners && size < kMaxInitialSlots) size *= 2;
+        while (size < 2 * expectedVertices && size < kMaxInitialSlots) size *= 2;
         slots_.assign(size, 0);
     }
 
     uint32_t findOrAdd(const Corner& c) {
-        const uint64_t h = hashCorner(c, mesh_.coloured);
+        const uint64_t h = hashCorner(c, uvwWidth_, mesh_.coloured);
         size_t mask = slots_.size() - 1;
         size_t slot = static_cast<size_t>(h) & mask;
         while (slots_[slot] != 0) {
@@ -80,9 +81,8 @@ private:
         const float* n = &mesh_.normals[size_t(index) * 3];
         if (n[0] != c.normal[0] || n[1] != c.normal[1] || n[2] != c.normal[2]) return false;
         if (mesh_.coloured && mesh_.colours[index] != c.colour) return false;
-        const size_t width = c.uvw.size();
-        const float* t = mesh_.uvw.data() + size_t(index) * width;
-        for (size_t i = 0; i < width; ++i)
+        const float* t = mesh_.uvw.data() + size_t(index) * uvwWidth_;
+        for (size_t i = 0; i < uvwWidth_; ++i)
             if (t[i] != c.uvw[i]) return false;
         return true;
     }
@@ -91,7 +91,7 @@ private:
         const uint32_t index = mesh_.vertexCount();
         mesh_.positions.insert(mesh_.positions.end(), c.position, c.position + 3);
         mesh_.normals.insert(mesh_.normals.end(), c.normal, c.normal + 3);
-        mesh_.uvw.insert(mesh_.uvw.end(), c.uvw.begin(), c.uvw.end());
+        mesh_.uvw.insert(mesh_.uvw.end(), c.uvw, c.uvw + uvwWidth_);
         if (mesh_.coloured) mesh_.colours.push_back(c.colour);
         if (mesh_.influences > 0) {
             // The first corner that creates a vertex decides its bone data.
@@ -117,12 +117,12 @@ private:
         slots_.assign(old.size() * 2, 0);
         const size_t mask = slots_.size() - 1;
         Corner c;
-        c.uvw.resize(size_t(mesh_.numUvw) * 3);
+        c.uvw = scratch_.data();
         for (uint32_t entry : old) {
             if (entry == 0) continue;
             const uint32_t index = entry - 1;
             load(index, c);
-            size_t slot = static_cast<size_t>(hashCorner(c, mesh_.coloured)) & mask;
+            size_t slot = static_cast<size_t>(hashCorner(c, uvwWidth_, mesh_.coloured)) & mask;
             while (slots_[slot] != 0) slot = (slot + 1) & mask;
             slots_[slot] = entry;
         }
@@ -131,11 +131,13 @@ private:
     void load(uint32_t index, Corner& c) const {
         std::copy_n(&mesh_.positions[size_t(index) * 3], 3, c.position);
         std::copy_n(&mesh_.normals[size_t(index) * 3], 3, c.normal);
-        std::copy_n(mesh_.uvw.data() + size_t(index) * c.uvw.size(), c.uvw.size(), c.uvw.data());
+        std::copy_n(mesh_.uvw.data() + size_t(index) * uvwWidth_, uvwWidth_, c.uvw);
         c.colour = mesh_.coloured ? mesh_.colours[index] : 0;
     }
 
     MeshBuilder& mesh_;
+    size_t uvwWidth_;
+    std::vector<float> scratch_;  // texture coordinates of the corner `grow` rehashes
     std::vector<uint32_t> slots_;  // vertex index + 1, 0 = free
     size_t used_ = 0;
 };
@@ -149,17 +151,28 @@ uint32_t packComponent(float c) {
     return static_cast<uint32_t>(scaled);
 }
 
-void appendFloats(std::vector<uint8_t>& out, const float* values, size_t count) {
+// Stream bytes are little-endian. On a little-endian host they are the values' own bytes.
+template <typename T>
+void appendLittleEndian(std::vector<uint8_t>& out, const T* values, size_t count) {
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4);
     const size_t at = out.size();
-    out.resize(at + count * 4);
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t bits = std::bit_cast<uint32_t>(values[i]);
-        for (int b = 0; b < 4; ++b) out[at + i * 4 + b] = static_cast<uint8_t>(bits >> (8 * b));
+    out.resize(at + count * sizeof(T));
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count > 0) std::memcpy(out.data() + at, values, count * sizeof(T));
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t bits;
+            if constexpr (sizeof(T) == 4)
+                bits = std::bit_cast<uint32_t>(values[i]);
+            else
+                bits = static_cast<uint16_t>(values[i]);
+            for (size_t b = 0; b < sizeof(T); ++b) out[at + i * sizeof(T) + b] = static_cast<uint8_t>(bits >> (8 * b));
+        }
     }
 }
 
-void appendWord(std::vector<uint8_t>& out, uint32_t word) {
-    for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(word >> (8 * b)));
+void appendFloats(std::vector<uint8_t>& out, const float* values, size_t count) {
+    appendLittleEndian(out, values, count);
 }
 
 zum::VertexStream floatStream(uint32_t components) {
@@ -188,6 +201,91 @@ uint32_t PackColour(const std::array<float, 4>& rgba) {
            packComponent(rgba[0]);
 }
 
+namespace {
+
+constexpr uint32_t kNoVertex = UINT32_MAX;
+
+// The vertex that corner `corner` (3 x triangle + k) of the record was welded to. Corners that
+// repeat its position index and read the same other entries have equal values, so they weld
+// to the same vertex without hashing: equal vertices are never added twice.
+struct WeldedPosition {
+    uint32_t vertex = kNoVertex;
+    uint32_t corner = 0;
+};
+
+// Reads a corner of the record; every index is checked against the list it points into, and
+// a missing value reads as its default (normal and texture coordinate zero, colour white).
+class CornerReader {
+public:
+    CornerReader(const CMeshDescription& mesh, const CSkinSetDescription* skin, const MeshBuilder& out)
+        : mesh_(mesh), skin_(skin), out_(out) {}
+
+    int32_t normalIndex(size_t t, int k) const {
+        const int32_t i = mesh_.triangles[t].normals[static_cast<size_t>(k)];
+        return out_.hasNormals && inRange(i, mesh_.normals.size()) ? i : -1;
+    }
+    int32_t colourIndex(size_t t, int k) const {
+        const int32_t i = mesh_.triangles[t].colours[static_cast<size_t>(k)];
+        return out_.coloured && inRange(i, mesh_.colours.size()) ? i : -1;
+    }
+    int32_t texIndex(uint32_t set, size_t t, int k) const {
+        const CTexCoordSetDescription& s = mesh_.texCoordSets[set];
+        if (t >= s.triangles.size()) return -1;
+        const int32_t i = s.triangles[t][static_cast<size_t>(k)];
+        return inRange(i, s.values.size()) ? i : -1;
+    }
+
+    // True when the two corners read the same entries besides their (equal) position.
+    bool sameEntries(uint32_t corner, size_t t, int k) const {
+        const size_t t0 = corner / 3;
+        const int k0 = static_cast<int>(corner % 3);
+        if (normalIndex(t0, k0) != normalIndex(t, k) || colourIndex(t0, k0) != colourIndex(t, k)) return false;
+        for (uint32_t set = 0; set < out_.numUvw; ++set)
+            if (texIndex(set, t0, k0) != texIndex(set, t, k)) return false;
+        return true;
+    }
+
+    void read(size_t t, int k, Corner& c) const {
+        const int32_t p = mesh_.triangles[t].positions[static_cast<size_t>(k)];
+        std::copy_n(mesh_.positions[static_cast<size_t>(p)].data(), 3, c.position);
+        const int32_t n = normalIndex(t, k);
+        if (n >= 0)
+            std::copy_n(mesh_.normals[static_cast<size_t>(n)].data(), 3, c.normal);
+        else
+            std::fill_n(c.normal, 3, 0.0f);
+        for (uint32_t set = 0; set < out_.numUvw; ++set) {
+            float* dst = c.uvw + size_t(set) * 3;
+            const int32_t i = texIndex(set, t, k);
+            if (i >= 0)
+                std::copy_n(mesh_.texCoordSets[set].values[static_cast<size_t>(i)].data(), 3, dst);
+            else
+                std::fill_n(dst, 3, 0.0f);
+        }
+        if (out_.coloured) {
+            const int32_t i = colourIndex(t, k);
+            c.colour = i >= 0 ? PackColour(mesh_.colours[static_cast<size_t>(i)]) : kOpaqueWhite;
+        }
+        c.skin = (skin_ && static_cast<size_t>(p) < skin_->vertices.size()) ? &skin_->vertices[static_cast<size_t>(p)]
+                                                                           : nullptr;
+    }
+
+private:
+    const CMeshDescription& mesh_;
+    const CSkinSetDescription* skin_;
+    const MeshBuilder& out_;
+};
+
+bool hasNan(const Corner& c, size_t uvwWidth) {
+    auto nan = [](float f) { return f != f; };
+    for (int i = 0; i < 3; ++i)
+        if (nan(c.position[i]) || nan(c.normal[i])) return true;
+    for (size_t i = 0; i < uvwWidth; ++i)
+        if (nan(c.uvw[i])) return true;
+    return false;
+}
+
+}  // namespace
+
 MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* skin,
                       const ExportOptionsRecord& options) {
     MeshBuilder out;
@@ -205,43 +303,47 @@ MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* s
                 if (inRange(c, mesh.colours.size())) out.coloured = true;
     }
 
-    Welder welder(out, 3 * mesh.triangles.size());
-    out.triangles.reserve(3 * mesh.triangles.size());
-    Corner corners[3];
-    for (Corner& c : corners) c.uvw.resize(size_t(out.numUvw) * 3);
     const size_t positionCount = mesh.positions.size();
+    const size_t cornerCount = 3 * mesh.triangles.size();
+    // Distinct vertices rarely outnumber the positions; the welder grows when they do.
+    const size_t expectedVertices = std::min(cornerCount, positionCount);
+    Welder welder(out, expectedVertices);
+    out.triangles.reserve(cornerCount);
+    out.positions.reserve(3 * expectedVertices);
+    out.normals.reserve(3 * expectedVertices);
+    out.uvw.reserve(size_t(out.numUvw) * 3 * expectedVertices);
+    if (out.coloured) out.colours.reserve(expectedVertices);
+    out.bones.reserve(size_t(out.influences) * expectedVertices);
+    out.weights.reserve(size_t(out.influences) * expectedVertices);
+
+    const size_t uvwWidth = size_t(out.numUvw) * 3;
+    std::vector<float> uvw(uvwWidth);
+    Corner corner;
+    corner.uvw = uvw.data();
+    const CornerReader reader(mesh, skin, out);
+    std::vector<WeldedPosition> welded(positionCount);
+    // Corner ordinals are kept in 32 bits; beyond that every corner takes the full path.
+    const bool remember = cornerCount <= UINT32_MAX;
 
     for (size_t t = 0; t < mesh.triangles.size(); ++t) {
-        const CTriangleDescription& tri = mesh.triangles[t];
-        const auto& p = tri.positions;
+        const auto& p = mesh.triangles[t].positions;
         if (p[0] == p[1] || p[1] == p[2] || p[0] == p[2]) continue;
         if (!inRange(p[0], positionCount) || !inRange(p[1], positionCount) || !inRange(p[2], positionCount)) continue;
+        auto samePosition = [&](int a, int b) { return mesh.positions[p[a]] == mesh.positions[p[b]]; };
+        if (samePosition(0, 1) || samePosition(1, 2) || samePosition(0, 2)) continue;
 
         for (int k = 0; k < 3; ++k) {
-            Corner& c = corners[k];
-            std::copy_n(mesh.positions[p[k]].data(), 3, c.position);
-            if (out.hasNormals && inRange(tri.normals[k], mesh.normals.size()))
-                std::copy_n(mesh.normals[tri.normals[k]].data(), 3, c.normal);
-            else
-                std::fill_n(c.normal, 3, 0.0f);
-            for (uint32_t set = 0; set < out.numUvw; ++set) {
-                const CTexCoordSetDescription& s = mesh.texCoordSets[set];
-                float* dst = &c.uvw[size_t(set) * 3];
-                std::fill_n(dst, 3, 0.0f);
-                if (t < s.triangles.size() && inRange(s.triangles[t][k], s.values.size()))
-                    std::copy_n(s.values[s.triangles[t][k]].data(), 3, dst);
+            WeldedPosition& known = welded[static_cast<size_t>(p[k])];
+            if (known.vertex != kNoVertex && reader.sameEntries(known.corner, t, k)) {
+                out.triangles.push_back(known.vertex);
+                continue;
             }
-            if (out.coloured)
-                c.colour = inRange(tri.colours[k], mesh.colours.size()) ? PackColour(mesh.colours[tri.colours[k]])
-                                                                        : kOpaqueWhite;
-            c.skin = (skin && static_cast<size_t>(p[k]) < skin->vertices.size()) ? &skin->vertices[p[k]] : nullptr;
+            reader.read(t, k, corner);
+            const uint32_t vertex = welder.findOrAdd(corner);
+            out.triangles.push_back(vertex);
+            // A NaN never equals itself: such a corner always takes the full path.
+            if (remember && !hasNan(corner, uvwWidth)) known = {vertex, static_cast<uint32_t>(3 * t + size_t(k))};
         }
-        auto samePosition = [&](int a, int b) {
-            return corners[a].position[0] == corners[b].position[0] && corners[a].position[1] == corners[b].position[1] &&
-                   corners[a].position[2] == corners[b].position[2];
-        };
-        if (samePosition(0, 1) || samePosition(1, 2) || samePosition(0, 2)) continue;
-        for (const Corner& c : corners) out.triangles.push_back(welder.findOrAdd(c));
     }
     return out;
 }
@@ -272,10 +374,10 @@ zum::ZumMesh MakeZumMesh(const MeshBuilder& mesh, const ExportOptionsRecord& opt
     out.faces.type = 3;  // unsigned short
     out.faces.components = 1;
     out.faces.stride = 2;
-    out.faces.data.reserve(mesh.triangles.size() * 2);
-    for (uint32_t index : mesh.triangles) {
-        out.faces.data.push_back(static_cast<uint8_t>(index));
-        out.faces.data.push_back(static_cast<uint8_t>(index >> 8));
+    {
+        // The low 16 bits of every index; more than 65535 vertices never get here unemptied.
+        std::vector<uint16_t> faces(mesh.triangles.begin(), mesh.triangles.end());
+        appendLittleEndian(out.faces.data, faces.data(), faces.size());
     }
 
     out.positions = floatStream(3);
@@ -290,24 +392,24 @@ zum::ZumMesh MakeZumMesh(const MeshBuilder& mesh, const ExportOptionsRecord& opt
     for (uint32_t c = 0; c < channels; ++c) {
         zum::VertexStream& s = out.uvw[c];
         s = floatStream(3);
-        s.data.reserve(size_t(vertices) * 12);
+        std::vector<float> channel(size_t(vertices) * 3);
         for (uint32_t v = 0; v < vertices; ++v) {
-            float value[3];
+            float* value = &channel[size_t(v) * 3];
             std::copy_n(&mesh.uvw[(size_t(v) * mesh.numUvw + c) * 3], 3, value);
             if (options.bFlipTextureV) value[1] = 1.0f - value[1];
-            appendFloats(s.data, value, 3);
         }
+        appendFloats(s.data, channel.data(), channel.size());
     }
 
     out.colours.type = 5;  // ARGB
     out.colours.components = mesh.coloured ? 1 : 0;
     out.colours.stride = out.colours.components * 4;
-    for (uint32_t word : mesh.colours) appendWord(out.colours.data, word);
+    appendLittleEndian(out.colours.data, mesh.colours.data(), mesh.colours.size());
 
     out.boneIndices.type = 2;  // int
     out.boneIndices.components = mesh.influences;
     out.boneIndices.stride = mesh.influences * 4;
-    for (int32_t bone : mesh.bones) appendWord(out.boneIndices.data, static_cast<uint32_t>(bone));
+    appendLittleEndian(out.boneIndices.data, mesh.bones.data(), mesh.bones.size());
     out.boneWeights = floatStream(mesh.influences);
     appendFloats(out.boneWeights.data, mesh.weights.data(), mesh.weights.size());
     return out;
