@@ -13,12 +13,21 @@
 namespace zum {
 namespace {
 
+constexpr bool kHostIsLittleEndian = std::endian::native == std::endian::little;
+
 // Appends blocks to a byte vector, every multi-byte value little-endian.
 class BlockWriter {
 public:
     explicit BlockWriter(std::vector<uint8_t>& out) : out_(out) {}
 
     void u8(uint8_t v) { out_.push_back(v); }
+    void bytes(const uint8_t* data, size_t count) { out_.insert(out_.end(), data, data + count); }
+    // Makes room for `count` zero bytes at the end and returns where they start.
+    uint8_t* zeros(size_t count) {
+        const size_t at = out_.size();
+        out_.resize(at + count, 0);
+        return out_.data() + at;
+    }
     void u16(uint16_t v) {
         out_.push_back(static_cast<uint8_t>(v));
         out_.push_back(static_cast<uint8_t>(v >> 8));
@@ -77,7 +86,8 @@ private:
 
 // Element `index` of `size` bytes in host order from `bytes`, or 0 beyond its end.
 uint32_t hostElement(const std::vector<uint8_t>& bytes, uint64_t byteOffset, uint32_t size) {
-    if (byteOffset + size > bytes.size()) return 0;
+    // An element of unknown width is written as one byte, so it reads one.
+    if (byteOffset + std::max<uint32_t>(size, 1) > bytes.size()) return 0;
     switch (size) {
         case 4: {
             uint32_t v;
@@ -112,7 +122,12 @@ void writeStream(BlockWriter& w, uint32_t tag, const VertexStream& stream, uint6
             // The count follows the stride, so padding inside a stride is written too.
             const uint64_t elements = uint64_t{stream.stride / size} * k;
             w.marker(false, TagStreamData, static_cast<uint32_t>(elements * size));
-            for (uint64_t i = 0; i < elements; ++i) putElement(w, hostElement(stream.data, i * size, size), size);
+            if (kHostIsLittleEndian && (size == 1 || size == 2 || size == 4) && elements * size <= stream.data.size()) {
+                // Host order is file order: the elements go out as they are.
+                w.bytes(stream.data.data(), static_cast<size_t>(elements * size));
+            } else {
+                for (uint64_t i = 0; i < elements; ++i) putElement(w, hostElement(stream.data, i * size, size), size);
+            }
             w.end(TagStreamData);
         }
     } else {
@@ -127,6 +142,30 @@ void writeInterleaved(BlockWriter& w, const ZumMesh& mesh) {
     const uint64_t stride = mesh.positions.stride;
 
     w.marker(false, TagMeshInterleaved, static_cast<uint32_t>(uint64_t{mesh.numVertices} * stride));
+    const bool knownWidths = std::all_of(layout.begin(), layout.end(), [](const InterleavedElement& e) {
+        return e.elementSize == 1 || e.elementSize == 2 || e.elementSize == 4;
+    });
+    if (kHostIsLittleEndian && knownWidths) {
+        // Host order is file order, so each element's bytes are copied as they are; the same
+        // rules as below: zeros past the data, padding to the stride, overflow dropped.
+        uint8_t* out = w.zeros(static_cast<size_t>(uint64_t{mesh.numVertices} * stride));
+        for (uint64_t v = 0; v < mesh.numVertices; ++v, out += stride) {
+            const uint64_t start = v * stride;
+            uint64_t written = 0;
+            for (const InterleavedElement& element : layout) {
+                for (uint32_t c = 0; c < element.components && written < stride; ++c) {
+                    const uint64_t at = start + element.offset + uint64_t{c} * element.elementSize;
+                    const uint64_t size = std::min<uint64_t>(element.elementSize, stride - written);
+                    if (at + element.elementSize <= mesh.interleaved.size()) {
+                        std::memcpy(out + written, mesh.interleaved.data() + at, static_cast<size_t>(size));
+                    }
+                    written += size;
+                }
+            }
+        }
+        w.end(TagMeshInterleaved);
+        return;
+    }
     std::vector<uint8_t> record;
     for (uint64_t v = 0; v < mesh.numVertices; ++v) {
         record.clear();
