@@ -1,11 +1,14 @@
 #include "collada/text_parse.h"
 
+#include <bit>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
+#define MW_TEXT_SSE2 1
 #endif
 
 namespace {
@@ -20,6 +23,382 @@ unsigned popcount16(unsigned x) {
 }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Where a token may end: at a separator or at the terminating null.
+constexpr auto kTokenEnds = [] {
+    std::array<bool, 256> table = kListSeparators;
+    table[0] = true;
+    return table;
+}();
+
+bool isTokenEnd(char c) { return kTokenEnds[static_cast<unsigned char>(c)]; }
+
+// 0 to 9 for a digit, above 9 for anything else.
+unsigned digitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'}; }
+
+// ---------------------------------------------------------------------------------------------
+// Number tokens are read by the general functions leadingFloat and leadingInt. Long number
+// lists take a faster road for the token forms exporters write, which yields exactly what the
+// general functions yield and hands every other token to them.
+
+// Eight digits less '0' (each byte 0 to 9) as loaded from text on a little-endian machine,
+// the first, most significant digit in the lowest byte: pairs, quads, then the octet.
+[[gnu::always_inline]] inline uint64_t eightDigitValue(uint64_t digits) {
+    digits = (digits * 2561) >> 8;
+    digits = ((digits & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return ((digits & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+// Bytes before the first non-digit neither borrow nor carry, so the lowest byte flagged
+// here is exactly the first non-digit (bytes after it may be flagged or not). Takes the
+// eight bytes less '0' in each byte.
+[[gnu::always_inline]] inline uint64_t nonDigitBytes(uint64_t lessZero) {
+    return (lessZero | (lessZero + 0x7676767676767676ull)) & 0x8080808080808080ull;
+}
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// The leading decimal digits of eight bytes: how many there are (0 to 8) and their value.
+struct DigitRun {
+    unsigned count;
+    uint64_t value;
+};
+
+// Reads eight bytes at once; the caller guarantees that all eight are readable.
+[[gnu::always_inline]] inline DigitRun eightDigits(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const uint64_t lessZero = word - 0x3030303030303030ull;
+    const uint64_t nonDigit = nonDigitBytes(lessZero);
+    const unsigned count = nonDigit ? static_cast<unsigned>(std::countr_zero(nonDigit)) / 8 : 8;
+    if (count == 0) return {0, 0};
+    // Zeros in front of the digits; whatever followed them is shifted out.
+    return {count, eightDigitValue(lessZero << (8 * (8 - count)))};
+}
+
+constexpr uint64_t kPowersOfTen[] = {1,       10,       100,       1000,       10000,       100000,       1000000,
+                                     10000000, 100000000, 1000000000, 10000000000, 100000000000, 1000000000000,
+                                     10000000000000, 100000000000000, 1000000000000000, 10000000000000000,
+                                     100000000000000000, 1000000000000000000, 10000000000000000000ull};
+
+// Significant digits that fit a uint64 whatever they are.
+constexpr int kMaxDigits = 19;
+
+// 1e-37 to 1e22 as doubles, then the same negated: the non-negative powers are exact
+// (5^22 < 2^53), the negative ones correctly rounded, so within half a unit in the last
+// place. A negative number is scaled by the negated power, which keeps -0 as -0.
+constexpr int kSmallestPowerOfTen = -37;
+constexpr int kLargestPowerOfTen = 22;
+constexpr int kPowerCount = kLargestPowerOfTen - kSmallestPowerOfTen + 1;
+constexpr double kSignedPowersOfTen[2][kPowerCount] = {
+    {1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22},
+    {-1e-37, -1e-36, -1e-35, -1e-34, -1e-33, -1e-32, -1e-31, -1e-30, -1e-29, -1e-28, -1e-27, -1e-26, -1e-25, -1e-24, -1e-23, -1e-22, -1e-21, -1e-20, -1e-19, -1e-18, -1e-17, -1e-16, -1e-15, -1e-14, -1e-13, -1e-12, -1e-11, -1e-10, -1e-9, -1e-8, -1e-7, -1e-6, -1e-5, -1e-4, -1e-3, -1e-2, -1e-1, -1e0, -1e1, -1e2, -1e3, -1e4, -1e5, -1e6, -1e7, -1e8, -1e9, -1e10, -1e11, -1e12, -1e13, -1e14, -1e15, -1e16, -1e17, -1e18, -1e19, -1e20, -1e21, -1e22}};
+
+bool isTabledPower(int exponent) { return exponent >= kSmallestPowerOfTen && exponent <= kLargestPowerOfTen; }
+
+// Values below this are integers that a double holds exactly.
+constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
+
+// The float nearest to mantissa * 10^exponent, negated when `negative` (ties to even), as
+// the general reader finds it, when that can be had cheaply and surely; false otherwise.
+// Takes an integer mantissa below 2^53 and an exponent with isTabledPower.
+//
+// The double d = m * 10^q (m exact, 10^q within half an ulp, one rounding of the product)
+// lies within two double ulps of the exact value x. Rounding d to float gives the float
+// nearest to x unless a rounding boundary, a value halfway between two floats, lies between
+// x and d. Halfway points are the doubles whose 29 low fraction bits are 1 followed by 28
+// zeros, so a d more than a few ulps away from that pattern rounds exactly like x; the rest,
+// about one value in 2^26, is refused. A nonzero x lies between 1e-37 and 1e38, inside the
+// normal range of both types, where this bit layout holds.
+[[gnu::always_inline]] inline bool nearestFloat(double mantissa, int exponent, bool negative, float& out) {
+    const double approximate = mantissa * kSignedPowersOfTen[negative][exponent - kSmallestPowerOfTen];
+    constexpr uint64_t kHalfway = 0x10000000u, kMargin = 4;
+    if (((std::bit_cast<uint64_t>(approximate) & 0x1FFFFFFFu) - (kHalfway - kMargin)) <= 2 * kMargin) return false;
+    out = static_cast<float>(approximate);
+    return true;
+}
+
+// Appends the digits at `p` to `value`, counting them in `count`. Returns the first byte
+// after them, or null when the total would exceed kMaxDigits. `end` is the terminating null.
+[[gnu::always_inline]] inline const char* appendDigits(const char* p, const char* end, uint64_t& value, int& count) {
+    if constexpr (kLittleEndian) {
+        while (end - p >= 8) {
+            const DigitRun run = eightDigits(p);
+            if (count + static_cast<int>(run.count) > kMaxDigits) return nullptr;
+            value = value * kPowersOfTen[run.count] + run.value;
+            count += static_cast<int>(run.count);
+            p += run.count;
+            if (run.count < 8) return p;
+        }
+    }
+    for (unsigned digit; (digit = digitValue(*p)) <= 9; ++p) {
+        if (++count > kMaxDigits) return nullptr;
+        value = value * 10 + digit;
+    }
+    return p;
+}
+
+// Reads the exponent digits [p, tokenEnd) after an 'e' or 'E': an optional sign and at
+// least one digit. False for anything else. Large exponents are clamped (they fail the
+// range test later).
+[[gnu::always_inline]] inline bool readExponent(const char* p, const char* tokenEnd, int& exponent) {
+    const bool negative = *p == '-';
+    p += negative | (*p == '+');
+    if (p == tokenEnd) return false;
+    int written = 0;
+    for (; p != tokenEnd; ++p) {
+        const unsigned digit = digitValue(*p);
+        if (digit > 9) return false;
+        if (written < 100000) written = written * 10 + static_cast<int>(digit);
+    }
+    exponent = negative ? -written : written;
+    return true;
+}
+
+// Reads the float token [p, tokenEnd) when it has the common form
+// [+-]digits[.digits][(e|E)[+-]digits] (at least one mantissa digit) and nearestFloat can
+// round it; false otherwise. `end` is the terminating null of the text.
+[[gnu::always_inline]] inline bool readCommonFloat(const char* p, const char* tokenEnd, const char* end, float& out) {
+    // Branch-free sign: exporters mix signs at random.
+    const bool negative = *p == '-';
+    p += negative | (*p == '+');
+    uint64_t mantissa = 0;
+    int digits = 0;
+    p = appendDigits(p, end, mantissa, digits);
+    if (!p) return false;
+    int exponent = 0;
+    if (*p == '.') {
+        const int integerDigits = digits;
+        p = appendDigits(p + 1, end, mantissa, digits);
+        if (!p) return false;
+        exponent = integerDigits - digits;
+    }
+    if (digits == 0) return false;
+    if (*p == 'e' || *p == 'E') {
+        int written = 0;
+        if (!readExponent(p + 1, tokenEnd, written)) return false;
+        exponent += written;
+        p = tokenEnd;
+    }
+    return p == tokenEnd && mantissa < (uint64_t{1} << 53) && isTabledPower(exponent) &&
+           nearestFloat(static_cast<double>(mantissa), exponent, negative, out);
+}
+
+// Reads the integer token [p, tokenEnd) when it is an optional minus and one to nine
+// digits (which cannot overflow); false otherwise.
+[[gnu::always_inline]] inline bool readCommonInt(const char* p, const char* tokenEnd, int32_t& out) {
+    const bool negative = *p == '-';
+    p += negative;
+    const auto digits = tokenEnd - p;
+    if (digits < 1 || digits > 9) return false;
+    int32_t value = 0;
+    for (; p != tokenEnd; ++p) {
+        const unsigned digit = digitValue(*p);
+        if (digit > 9) return false;
+        value = value * 10 + static_cast<int32_t>(digit);
+    }
+    out = negative ? -value : value;
+    return true;
+}
+
+#if defined(MW_TEXT_SSE2)
+// Bit i set when byte i of the 16 at `p` is a list separator.
+[[gnu::always_inline]] inline unsigned separatorMask16(const char* p) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Tab to carriage return is one range; bytes from 0x80 compare negative and fall outside.
+    __m128i separator = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8(',')));
+    separator = _mm_or_si128(separator, _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('\t' - 1)),
+                                                      _mm_cmplt_epi8(c, _mm_set1_epi8('\r' + 1))));
+    return static_cast<unsigned>(_mm_movemask_epi8(separator));
+}
+
+// Sixteen set bytes, then sixteen clear ones: the 16 bytes from kPrefixBytes + 16 - n set
+// exactly their first n bytes.
+alignas(16) constexpr unsigned char kPrefixBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+[[gnu::always_inline]] inline __m128i firstBytes(unsigned n) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPrefixBytes + 16 - n));
+}
+
+// Sixteen digits (bytes 0 to 9, the first the most significant) as a double: pairs, then
+// quads and octets by multiply-add, then the two octets joined. The result is the exact
+// integer when it is below kExactIntegerLimit (both steps are then exact), and at least that
+// limit otherwise.
+[[gnu::always_inline]] inline double sixteenDigitValue(__m128i digits) {
+    const __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
+                                        _mm_srli_epi16(digits, 8));
+    const __m128i quads = _mm_madd_epi16(pairs, _mm_set1_epi32((1 << 16) | 100));
+    const __m128i octets = _mm_madd_epi16(_mm_packs_epi32(quads, quads), _mm_set1_epi32((1 << 16) | 10000));
+    const __m128d halves = _mm_cvtepi32_pd(octets);
+    return _mm_cvtsd_f64(_mm_add_sd(_mm_mul_sd(halves, _mm_set_sd(1e8)), _mm_unpackhi_pd(halves, halves)));
+}
+
+// readCommonFloat for a token of `length` (1 to 15) bytes at `p` with 16 bytes readable
+// there: the whole token is checked and read in one 16-byte register, without a loop per
+// digit. The mantissa's digits, the dot closed up and the sign read as a leading zero, fill
+// the register from the front; the bytes behind them are zeroed, so the register holds the
+// mantissa times 10^(16 - mantissa length) as sixteen digits.
+[[gnu::always_inline]] inline bool readCommonFloat16(const char* p, unsigned length, float& out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto first = static_cast<unsigned char>(p[0]);
+    const unsigned sign = (first == '-') | (first == '+');
+    // Below '0' are the sign, the dot and bytes that are never part of a number (bytes from
+    // 0x80 compare negative, so they count as below too); above '9' the exponent mark.
+    const auto below = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8('0'))));
+    const auto above = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('9'))));
+    const auto dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
+    const unsigned tokenBits = (1u << length) - 1;
+    unsigned mantissaEnd = length;
+    int exponent = 0;
+    const bool hasExponent = (above & tokenBits) != 0;
+    if (hasExponent) {
+        const auto marks = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'))));
+        mantissaEnd = static_cast<unsigned>(std::countr_zero((marks & tokenBits) | (1u << length)));
+        if (mantissaEnd == length || !readExponent(p + mantissaEnd + 1, p + length, exponent)) return false;
+    }
+    const unsigned mantissaBits = (1u << mantissaEnd) - 1;
+    const unsigned dot = dots & mantissaBits;
+    const unsigned hasDot = dot != 0;
+    // Digits only, besides a leading sign and at most one dot, and at least one digit.
+    if ((above & mantissaBits) != 0 || (below & mantissaBits) != (dot | sign) || (dot & (dot - 1)) != 0 ||
+        mantissaEnd <= sign + hasDot) {
+        return false;
+    }
+    // Saturating: the sign and the dot read as zeros.
+    __m128i digits = _mm_subs_epu8(bytes, _mm_set1_epi8('0'));
+    const auto dotIndex = static_cast<unsigned>(std::countr_zero(dot | 0x10000u));
+    const __m128i moved = firstBytes(hasDot * (dotIndex + 1));
+    digits = _mm_or_si128(_mm_and_si128(moved, _mm_slli_si128(digits, 1)), _mm_andnot_si128(moved, digits));
+    digits = _mm_and_si128(digits, firstBytes(mantissaEnd));
+    // The register holds 16 - mantissaEnd zeros behind the digits.
+    exponent += static_cast<int>(mantissaEnd) - 16 - static_cast<int>(hasDot * (mantissaEnd - 1 - dotIndex));
+    // Without an exponent the scale lies between -16 and -1, always in the table.
+    if (hasExponent && !isTabledPower(exponent)) return false;
+    const double mantissa = sixteenDigitValue(digits);
+    return mantissa < kExactIntegerLimit && nearestFloat(mantissa, exponent, first == '-', out);
+}
+
+// readCommonInt for a token of `length` (1 to 15) bytes at `p` with 16 bytes readable there;
+// up to eight digits are checked and read at once, nine go through readCommonInt.
+[[gnu::always_inline]] inline bool readCommonInt16(const char* p, unsigned length, int32_t& out) {
+    const bool negative = p[0] == '-';
+    const unsigned count = length - negative;
+    if (count - 1 >= 8) return readCommonInt(p, p + length, out);
+    uint64_t word;
+    std::memcpy(&word, p + negative, sizeof word);
+    const uint64_t lessZero = word - 0x3030303030303030ull;
+    if ((nonDigitBytes(lessZero) & (~uint64_t{0} >> (64 - 8 * count))) != 0) return false;
+    const auto value = static_cast<int32_t>(eightDigitValue(lessZero << (64 - 8 * count)));
+    out = negative ? -value : value;
+    return true;
+}
+#endif
+
+// Counts the tokens of `length` bytes of text.
+size_t countTokens(const char* text, size_t length) {
+    // A token starts wherever a non-separator follows a separator or the start of the text.
+    // This pass sizes every number list of a document, so it runs over 16 bytes at a time
+    // where the processor allows.
+    size_t n = 0;
+    unsigned previousSeparator = 1;
+    size_t i = 0;
+#if defined(MW_TEXT_SSE2)
+    for (; i + 16 <= length; i += 16) {
+        const unsigned mask = separatorMask16(text + i);
+        const unsigned starts = ((mask << 1) | previousSeparator) & ~mask & 0xFFFFu;
+        n += static_cast<size_t>(popcount16(starts));
+        previousSeparator = (mask >> 15) & 1u;
+    }
+#endif
+    for (; i < length; ++i) {
+        const unsigned separator = isListSeparator(text[i]) ? 1u : 0u;
+        n += previousSeparator & (separator ^ 1u);
+        previousSeparator = separator;
+    }
+    return n;
+}
+
+#if defined(MW_TEXT_SSE2)
+// Bit i set when byte i of the 64 at `p` is a list separator.
+[[gnu::always_inline]] inline uint64_t separatorMask64(const char* p) {
+    return uint64_t{separatorMask16(p)} | uint64_t{separatorMask16(p + 16)} << 16 |
+           uint64_t{separatorMask16(p + 32)} << 32 | uint64_t{separatorMask16(p + 48)} << 48;
+}
+#endif
+
+// Hands each token of the text ending at `end` (its terminating null) to `reader`, at most
+// `limit` of them: `reader.readShort(start, length)` for a token shorter than 16 bytes with
+// 16 bytes readable at its start, `reader.read(start, tokenEnd)` for any other.
+//
+// Most of the text is walked in blocks of 64 bytes whose separator bits sit in one register:
+// a token's end and the next token's start are then found by bit arithmetic alone, so the
+// walk runs ahead of the reads and the reads of neighbouring tokens overlap. A block starts
+// at a token and needs 80 bytes of text, so that every token starting in it has 16 readable
+// bytes. The last bytes are walked 16 at a time, then byte by byte.
+template <typename Reader>
+[[gnu::always_inline]] inline void walkTokens(const char* text, const char* end, size_t limit, Reader& reader) {
+    const char* p = text;
+    while (isListSeparator(*p)) ++p;
+#if defined(MW_TEXT_SSE2)
+    while (end - p >= 80 && limit != 0) {
+        const uint64_t separators = separatorMask64(p);
+        unsigned offset = 0;  // of the current token in the block
+        for (;;) {
+            const uint64_t ahead = separators >> offset;
+            if (ahead == 0) break;  // the token runs past the block
+            const auto length = static_cast<unsigned>(std::countr_zero(ahead));
+            if (length < 16) {
+                reader.readShort(p + offset, length);
+            } else {
+                reader.read(p + offset, p + offset + length);
+            }
+            if (--limit == 0) return;
+            const uint64_t following = ~separators >> (offset + length);
+            if (following == 0) {
+                offset = 64;  // separators up to the block's end
+                break;
+            }
+            offset += length + static_cast<unsigned>(std::countr_zero(following));
+        }
+        if (offset == 0) {
+            // A token of 64 bytes or more.
+            const char* start = p;
+            while (!isTokenEnd(*p)) ++p;
+            reader.read(start, p);
+            --limit;
+        } else {
+            p += offset;
+        }
+        while (isListSeparator(*p)) ++p;
+    }
+#endif
+    for (; p != end && limit != 0; --limit) {
+#if defined(MW_TEXT_SSE2)
+        if (end - p >= 16) {
+            const unsigned mask = separatorMask16(p);
+            const auto length = static_cast<unsigned>(std::countr_zero(mask | 0x10000u));
+            if (length < 16) {
+                reader.readShort(p, length);
+                // Non-separators after the token: the first of them starts the next one.
+                const unsigned following = ~mask & (0xFFFFu << length) & 0xFFFFu;
+                if (following != 0) {
+                    p += std::countr_zero(following);
+                } else {
+                    p += 16;
+                    while (isListSeparator(*p)) ++p;
+                }
+                continue;
+            }
+        }
+#endif
+        const char* start = p;
+        while (!isTokenEnd(*p)) ++p;
+        reader.read(start, p);
+        while (isListSeparator(*p)) ++p;
+    }
+}
 
 }  // namespace
 
@@ -46,40 +425,7 @@ bool equalsExact(const char* a, const char* b) {
     return std::strcmp(a, b) == 0;
 }
 
-size_t countTokens(const char* text) {
-    if (!text) return 0;
-    // A token starts wherever a non-separator follows a separator or the start of the text.
-    // This pass sizes every number list of a document, so it runs over 16 bytes at a time
-    // where the processor allows.
-    const size_t length = std::strlen(text);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    size_t n = 0;
-    unsigned previousSeparator = 1;
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(' ');
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i belowTab = _mm_set1_epi8('\t' - 1);
-    const __m128i aboveReturn = _mm_set1_epi8('\r' + 1);
-    for (; i + 16 <= length; i += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        // Tab to carriage return is one range; bytes from 0x80 compare negative and fall outside.
-        __m128i separator = _mm_or_si128(_mm_cmpeq_epi8(c, space), _mm_cmpeq_epi8(c, comma));
-        separator = _mm_or_si128(separator, _mm_and_si128(_mm_cmpgt_epi8(c, belowTab), _mm_cmplt_epi8(c, aboveReturn)));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(separator));
-        const unsigned starts = ((mask << 1) | previousSeparator) & ~mask & 0xFFFFu;
-        n += static_cast<size_t>(popcount16(starts));
-        previousSeparator = (mask >> 15) & 1u;
-    }
-#endif
-    for (; i < length; ++i) {
-        const unsigned char c = bytes[i];
-        const unsigned separator = kListSeparators[c] ? 1u : 0u;
-        n += previousSeparator & (separator ^ 1u);
-        previousSeparator = separator;
-    }
-    return n;
-}
+size_t countTokens(const char* text) { return text ? countTokens(text, std::strlen(text)) : 0; }
 
 float leadingFloat(std::string_view token) {
     const char* first = token.data();
@@ -141,41 +487,69 @@ bool tokenBool(std::string_view token) {
     return !(token.size() == 5 && startsWithNoCase(token, "false"));
 }
 
+namespace {
+
+// The general readers, kept out of line: the list loops call them rarely and should not
+// keep registers free for them.
+[[gnu::noinline, gnu::cold]] float generalFloat(const char* p, size_t length) {
+    return leadingFloat(std::string_view(p, length));
+}
+
+[[gnu::noinline, gnu::cold]] int32_t generalInt(const char* p, size_t length) {
+    return leadingInt(std::string_view(p, length));
+}
+
+struct FloatReader {
+    const char* end;
+    float* out;
+
+    [[gnu::always_inline]] void readShort([[maybe_unused]] const char* p, [[maybe_unused]] unsigned length) {
+#if defined(MW_TEXT_SSE2)
+        if (!readCommonFloat16(p, length, *out)) *out = generalFloat(p, length);
+        ++out;
+#endif
+    }
+    [[gnu::always_inline]] void read(const char* p, const char* tokenEnd) {
+        if (!readCommonFloat(p, tokenEnd, end, *out)) *out = generalFloat(p, static_cast<size_t>(tokenEnd - p));
+        ++out;
+    }
+};
+
+struct IntReader {
+    int32_t* out;
+
+    [[gnu::always_inline]] void readShort([[maybe_unused]] const char* p, [[maybe_unused]] unsigned length) {
+#if defined(MW_TEXT_SSE2)
+        if (!readCommonInt16(p, length, *out)) *out = generalInt(p, length);
+        ++out;
+#endif
+    }
+    [[gnu::always_inline]] void read(const char* p, const char* tokenEnd) {
+        if (!readCommonInt(p, tokenEnd, *out)) *out = generalInt(p, static_cast<size_t>(tokenEnd - p));
+        ++out;
+    }
+};
+
+}  // namespace
+
 std::vector<float> parseFloatList(const char* text) {
-    std::vector<float> values;
+    if (!text) return {};
+    const size_t length = std::strlen(text);
     // Sized by the text itself, so a big array is allocated once and without slack.
-    values.reserve(countTokens(text));
-    forEachToken(text, [&](std::string_view token) { values.push_back(leadingFloat(token)); });
+    std::vector<float> values(countTokens(text, length));
+    FloatReader reader{text + length, values.data()};
+    walkTokens(text, text + length, values.size(), reader);
+    assert(reader.out == values.data() + values.size());
     return values;
 }
 
 std::vector<int32_t> parseIntList(const char* text) {
-    std::vector<int32_t> values;
-    values.reserve(countTokens(text));
-    if (!text) return values;
-    auto separator = [](char c) { return isListSeparator(c); };
-    // Index lists are the bulk of a document: the common token (an optional minus and at
-    // most nine digits) is read in the same pass that finds it; any other token goes
-    // through leadingInt, so both read alike.
-    const char* p = text;
-    for (;;) {
-        while (separator(*p)) ++p;
-        if (!*p) break;
-        const char* start = p;
-        const bool negative = *p == '-';
-        if (negative) ++p;
-        int digits = 0;
-        int32_t value = 0;
-        for (unsigned digit; digits < 9 && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p, ++digits) {
-            value = value * 10 + static_cast<int32_t>(digit);
-        }
-        if (digits > 0 && (!*p || separator(*p))) {
-            values.push_back(negative ? -value : value);
-            continue;
-        }
-        while (*p && !separator(*p)) ++p;
-        values.push_back(leadingInt(std::string_view(start, static_cast<size_t>(p - start))));
-    }
+    if (!text) return {};
+    const size_t length = std::strlen(text);
+    std::vector<int32_t> values(countTokens(text, length));
+    IntReader reader{values.data()};
+    walkTokens(text, text + length, values.size(), reader);
+    assert(reader.out == values.data() + values.size());
     return values;
 }
 
