@@ -56,70 +56,79 @@ struct SharedCorner {
     bool skinned = false;  // the skin source gave this position its influences
 };
 
-// Source-index sets of a group's corners, each with its SharedCorner. Open addressing over the
-// `width` used slots of a set (position, normal, colour, the group's texture sets).
+// Source-index sets of a group's corners, each with its SharedCorner. Sets are chained per
+// position index, which the corners of a mesh visit in a mostly local order, so a look-up
+// touches memory near the previous one; each set is one record of the chain (link, entry and
+// the indices besides the position) so a look-up reads one place. The index list is kept only
+// for positions that were read, so it is bounded by the size of the position source.
 class CornerSetTable {
 public:
-    CornerSetTable(int width, size_t expectedSets) : width_(static_cast<size_t>(width)) {
-        size_t size = 1024;
-        while (size < 2 * expectedSets && size < kMaxInitialSlots) size *= 2;
-        slots_.assign(size, 0);
-    }
-
-    static uint64_t hash(const int32_t* indices, size_t width) {
-        uint64_t h = 0x9e3779b97f4a7c15ull;
-        for (size_t i = 0; i < width; ++i) {
-            h ^= static_cast<uint32_t>(indices[i]);
-            h *= 0xff51afd7ed558ccdull;
-            h ^= h >> 32;
-        }
-        return h;
-    }
+    explicit CornerSetTable(int width)
+        : otherSlots_(static_cast<size_t>(width) - 1), stride_(kHeader + otherSlots_) {}
 
     // Copies the entry of `indices` into `out`; false when the set has not been added.
-    bool find(const int32_t* indices, uint64_t h, SharedCorner& out) const {
-        const size_t mask = slots_.size() - 1;
-        for (size_t slot = static_cast<size_t>(h) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-            const uint32_t entry = slots_[slot] - 1;
-            if (std::equal(indices, indices + width_, keys_.data() + entry * width_)) {
-                out = entries_[entry];
+    bool find(const int32_t* indices, SharedCorner& out) const {
+        const int32_t position = indices[0];
+        if (position < 0 || static_cast<size_t>(position) >= heads_.size()) return false;
+        for (uint32_t set = heads_[static_cast<size_t>(position)]; set != 0;) {
+            const int32_t* record = &records_[size_t(set - 1) * stride_];
+            if (sameOtherSlots(record, indices)) {
+                out = unpack(record);
                 return true;
             }
+            set = static_cast<uint32_t>(record[0]);
         }
         return false;
     }
 
-    // Adds the set unless it is already there (the first entry of a set stays).
-    void add(const int32_t* indices, uint64_t h, const SharedCorner& corner) {
-        size_t mask = slots_.size() - 1;
-        size_t slot = static_cast<size_t>(h) & mask;
-        for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-            const uint32_t entry = slots_[slot] - 1;
-            if (std::equal(indices, indices + width_, keys_.data() + entry * width_)) return;
+    // Adds the set of a corner whose position was read (so its position index is valid),
+    // unless the set is there already or its position has reached kMaxChain sets: a file
+    // that pairs one position with endless normals must not make look-ups quadratic. A set
+    // left out only costs its corners their own entries.
+    void add(const int32_t* indices, const SharedCorner& corner) {
+        const auto position = static_cast<size_t>(indices[0]);
+        if (position >= heads_.size()) heads_.resize(position + 1, 0);
+        int chain = 0;
+        for (uint32_t set = heads_[position]; set != 0;) {
+            const int32_t* record = &records_[size_t(set - 1) * stride_];
+            if (sameOtherSlots(record, indices) || ++chain >= kMaxChain) return;
+            set = static_cast<uint32_t>(record[0]);
         }
-        keys_.insert(keys_.end(), indices, indices + width_);
-        entries_.push_back(corner);
-        slots_[slot] = static_cast<uint32_t>(entries_.size());
-        if (entries_.size() * 2 > slots_.size()) grow();
+        const size_t at = records_.size();
+        records_.resize(at + stride_);
+        records_[at] = static_cast<int32_t>(heads_[position]);
+        pack(corner, &records_[at]);
+        std::copy_n(indices + 1, otherSlots_, &records_[at + kHeader]);
+        heads_[position] = static_cast<uint32_t>(at / stride_ + 1);
     }
 
 private:
-    static constexpr size_t kMaxInitialSlots = size_t(1) << 18;
+    static constexpr int kMaxChain = 16;
+    // A record: link to the previous set of the same position (set + 1, 0 = none), the
+    // entry's position, normal, colour and flags, then the other slots' indices.
+    static constexpr size_t kHeader = 5;
 
-    void grow() {
-        slots_.assign(slots_.size() * 2, 0);
-        const size_t mask = slots_.size() - 1;
-        for (size_t entry = 0; entry < entries_.size(); ++entry) {
-            size_t slot = static_cast<size_t>(hash(keys_.data() + entry * width_, width_)) & mask;
-            while (slots_[slot] != 0) slot = (slot + 1) & mask;
-            slots_[slot] = static_cast<uint32_t>(entry + 1);
-        }
+    static void pack(const SharedCorner& corner, int32_t* record) {
+        record[1] = corner.position;
+        record[2] = corner.normal;
+        record[3] = corner.colour;
+        record[4] = (corner.hasNormal ? 1 : 0) | (corner.skinned ? 2 : 0);
+    }
+    static SharedCorner unpack(const int32_t* record) {
+        return {record[1], record[2], record[3], (record[4] & 1) != 0, (record[4] & 2) != 0};
     }
 
-    size_t width_;
-    std::vector<int32_t> keys_;  // width_ indices per entry
-    std::vector<SharedCorner> entries_;
-    std::vector<uint32_t> slots_;  // entry + 1, 0 = free
+    bool sameOtherSlots(const int32_t* record, const int32_t* indices) const {
+        const int32_t* key = record + kHeader;
+        for (size_t i = 0; i < otherSlots_; ++i)
+            if (key[i] != indices[1 + i]) return false;
+        return true;
+    }
+
+    size_t otherSlots_;  // normal, colour and the texture sets
+    size_t stride_;
+    std::vector<uint32_t> heads_;   // per position index: its newest set + 1, 0 = none
+    std::vector<int32_t> records_;  // stride_ values per set
 };
 
 bool isNan(float f) { return f != f; }
@@ -168,11 +177,10 @@ bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, co
     const size_t triangleCount = primitive.prepare() ? static_cast<size_t>(primitive.triangleCount()) : 0;
     mesh.triangles.reserve(mesh.triangles.size() + triangleCount);
     const int width = 3 + primitive.texCoordSlotCount();
-    CornerSetTable table(width, triangleCount);
+    CornerSetTable table(width);
 
     struct CornerState {
         int32_t indices[kCornerSlotCount];
-        uint64_t hash = 0;
         bool isShared = false;  // false: first corner of its set, values fetched
         SharedCorner shared;
     };
@@ -186,8 +194,7 @@ bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, co
             const int64_t corner = 3 * triangle + k;
             complete = primitive.cornerSlotIndices(corner, state.indices);
             if (!complete) break;
-            state.hash = CornerSetTable::hash(state.indices, static_cast<size_t>(width));
-            state.isShared = table.find(state.indices, state.hash, state.shared);
+            state.isShared = table.find(state.indices, state.shared);
             if (!state.isShared) complete = primitive.fetchCorner(corner, corners[k]);
         }
         if (!complete) break;
@@ -201,7 +208,6 @@ bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, co
         }
 
         CTriangleDescription out;
-        std::array<std::array<int32_t, 3>, kMaxTexCoordSets> texIndices{};
         for (int k = 0; k < 3; ++k) {
             const auto kk = static_cast<size_t>(k);
             CornerState& state = states[k];
@@ -219,9 +225,6 @@ bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, co
                     }
                 }
                 if (options.exportVertexColor) out.colours[kk] = shared.colour;
-                if (options.exportMappingChannel) {
-                    for (int32_t s = 0; s < setCount; ++s) texIndices[static_cast<size_t>(s)][kk] = shared.position;
-                }
                 out.positions[kk] = shared.position;
                 continue;
             }
@@ -254,22 +257,19 @@ bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, co
             }
             fresh.position = static_cast<int32_t>(mesh.positions.size());
             if (options.exportMappingChannel) {
-                for (int32_t s = 0; s < setCount; ++s) {
+                // Texture values go in step with the positions: a corner's texture index is the
+                // index of its position.
+                for (int32_t s = 0; s < setCount; ++s)
                     sets[static_cast<size_t>(s)].values.push_back(corner.texCoords[static_cast<size_t>(s)]);
-                    // The corner's texture index is the index its position is about to get.
-                    texIndices[static_cast<size_t>(s)][kk] = fresh.position;
-                }
             }
             // fetchCorner only succeeds for corners with a position.
             out.positions[kk] = fresh.position;
             mesh.positions.push_back(toOutputAxes(corner.position, context.upAxisState));
-            if (!hasNanValue(corner, mesh.positions.back(), setCount)) table.add(state.indices, state.hash, fresh);
+            if (!hasNanValue(corner, mesh.positions.back(), setCount)) table.add(state.indices, fresh);
         }
         mesh.triangles.push_back(out);
         if (options.exportMappingChannel) {
-            for (int32_t s = 0; s < setCount; ++s) {
-                sets[static_cast<size_t>(s)].triangles.push_back(texIndices[static_cast<size_t>(s)]);
-            }
+            for (int32_t s = 0; s < setCount; ++s) sets[static_cast<size_t>(s)].triangles.push_back(out.positions);
         }
     }
 

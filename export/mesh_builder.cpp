@@ -203,16 +203,6 @@ uint32_t PackColour(const std::array<float, 4>& rgba) {
 
 namespace {
 
-constexpr uint32_t kNoVertex = UINT32_MAX;
-
-// The vertex that corner `corner` (3 x triangle + k) of the record was welded to. Corners that
-// repeat its position index and read the same other entries have equal values, so they weld
-// to the same vertex without hashing: equal vertices are never added twice.
-struct WeldedPosition {
-    uint32_t vertex = kNoVertex;
-    uint32_t corner = 0;
-};
-
 // Reads a corner of the record; every index is checked against the list it points into, and
 // a missing value reads as its default (normal and texture coordinate zero, colour white).
 class CornerReader {
@@ -235,14 +225,13 @@ public:
         return inRange(i, s.values.size()) ? i : -1;
     }
 
-    // True when the two corners read the same entries besides their (equal) position.
-    bool sameEntries(uint32_t corner, size_t t, int k) const {
-        const size_t t0 = corner / 3;
-        const int k0 = static_cast<int>(corner % 3);
-        if (normalIndex(t0, k0) != normalIndex(t, k) || colourIndex(t0, k0) != colourIndex(t, k)) return false;
-        for (uint32_t set = 0; set < out_.numUvw; ++set)
-            if (texIndex(set, t0, k0) != texIndex(set, t, k)) return false;
-        return true;
+    // The entries a corner reads besides its position: normal, colour, texture sets; -1 for
+    // a missing one. Two corners with the same position and entries have equal values.
+    size_t entryCount() const { return 2 + out_.numUvw; }
+    void entries(size_t t, int k, int32_t* out) const {
+        out[0] = normalIndex(t, k);
+        out[1] = colourIndex(t, k);
+        for (uint32_t set = 0; set < out_.numUvw; ++set) out[2 + set] = texIndex(set, t, k);
     }
 
     void read(size_t t, int k, Corner& c) const {
@@ -274,6 +263,13 @@ private:
     const CSkinSetDescription* skin_;
     const MeshBuilder& out_;
 };
+
+// A plain loop: the lists are a few entries long, shorter than a library compare call.
+bool sameInts(const int32_t* a, const int32_t* b, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 
 bool hasNan(const Corner& c, size_t uvwWidth) {
     auto nan = [](float f) { return f != f; };
@@ -321,9 +317,14 @@ MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* s
     Corner corner;
     corner.uvw = uvw.data();
     const CornerReader reader(mesh, skin, out);
-    std::vector<WeldedPosition> welded(positionCount);
-    // Corner ordinals are kept in 32 bits; beyond that every corner takes the full path.
-    const bool remember = cornerCount <= UINT32_MAX;
+    // Per position entry: the vertex its last welded corner got (-1 = none yet) and that
+    // corner's other entries. A corner that repeats them has the same values, so it gets the
+    // same vertex without hashing, since equal vertices are never added twice.
+    const size_t width = 1 + reader.entryCount();
+    std::vector<int32_t> welded(positionCount * width, -1);
+    std::vector<int32_t> entries(reader.entryCount());
+    // Vertex numbers are kept as int32; beyond that every corner takes the full path.
+    const bool remember = cornerCount <= size_t(INT32_MAX);
 
     for (size_t t = 0; t < mesh.triangles.size(); ++t) {
         const auto& p = mesh.triangles[t].positions;
@@ -333,16 +334,20 @@ MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* s
         if (samePosition(0, 1) || samePosition(1, 2) || samePosition(0, 2)) continue;
 
         for (int k = 0; k < 3; ++k) {
-            WeldedPosition& known = welded[static_cast<size_t>(p[k])];
-            if (known.vertex != kNoVertex && reader.sameEntries(known.corner, t, k)) {
-                out.triangles.push_back(known.vertex);
+            int32_t* known = &welded[static_cast<size_t>(p[k]) * width];
+            reader.entries(t, k, entries.data());
+            if (known[0] >= 0 && sameInts(entries.data(), known + 1, entries.size())) {
+                out.triangles.push_back(static_cast<uint32_t>(known[0]));
                 continue;
             }
             reader.read(t, k, corner);
             const uint32_t vertex = welder.findOrAdd(corner);
             out.triangles.push_back(vertex);
             // A NaN never equals itself: such a corner always takes the full path.
-            if (remember && !hasNan(corner, uvwWidth)) known = {vertex, static_cast<uint32_t>(3 * t + size_t(k))};
+            if (remember && !hasNan(corner, uvwWidth)) {
+                known[0] = static_cast<int32_t>(vertex);
+                std::copy(entries.begin(), entries.end(), known + 1);
+            }
         }
     }
     return out;
@@ -352,16 +357,18 @@ bool MeshesEqual(const MeshBuilder& a, const MeshBuilder& b) {
     if (a.vertexCount() != b.vertexCount() || a.triangleCount() != b.triangleCount()) return false;
     if (a.emptied != b.emptied || a.coloured != b.coloured || a.numUvw != b.numUvw || a.influences != b.influences)
         return false;
-    if (a.triangles != b.triangles) return false;
     auto near = [](const float* x, const float* y) {
         const float dx = x[0] - y[0], dy = x[1] - y[1], dz = x[2] - y[2];
         return std::sqrt(dx * dx + dy * dy + dz * dz) < 0.0001f;
     };
+    // Vertices first: meshes of one topology share their triangle lists, and a different
+    // mesh usually shows at its first vertex.
     for (size_t i = 0; i < a.vertexCount(); ++i) {
         if (!near(&a.positions[i * 3], &b.positions[i * 3])) return false;
         if (!near(&a.normals[i * 3], &b.normals[i * 3])) return false;
     }
-    return a.colours == b.colours && a.bones == b.bones && a.weights == b.weights && a.uvw == b.uvw;
+    return a.triangles == b.triangles && a.colours == b.colours && a.bones == b.bones && a.weights == b.weights &&
+           a.uvw == b.uvw;
 }
 
 zum::ZumMesh MakeZumMesh(const MeshBuilder& mesh, const ExportOptionsRecord& options) {
