@@ -88,20 +88,11 @@ private:
     int32_t neighbour(int32_t t, int edge) const { return adjacency_.neighbours[size_t(t)][size_t(edge)]; }
     int backSlot(int32_t t, int edge) const { return adjacency_.backSlot[size_t(t)][size_t(edge)]; }
     StripLinks& links(int32_t t) { return triangles_[size_t(t)].current; }
-    // Where a trial's walk stands: its last triangle, the edge it leaves by, its parity, and the
-    // triangle before it with the edge that one was left by.
-    struct WalkCursor {
-        int32_t triangle;
-        int edge;
-        uint8_t parity;
-        int32_t previous;
-        uint8_t previousEdge;
-    };
     int attach(int32_t t, int32_t previous, uint8_t previousEdge, uint8_t parity);
     void beginTrial(int32_t start, int edge);
     bool failsAtFirstStep(int32_t start, int edge, int threshold) const;
     bool tryStrip(int32_t start, int edge, int threshold);
-    bool walkOn(WalkCursor at, int g, int threshold);
+    bool walkOn(uint32_t at, int g, int threshold);
     void growStrip(int32_t start, int edge);
     template <typename Visit>
     void forEachAffected(Visit&& visit) const;
@@ -115,7 +106,8 @@ private:
     void layOutWalks();
     void markHead(int32_t t, bool head);
     bool walkReaches(int32_t t, size_t from, size_t end) const;
-    bool headsAhead(size_t state, int32_t needed) const;
+    int32_t headsAhead(uint32_t position, int32_t needed) const;
+    bool headAt(uint32_t position) const { return (headBits_[position / 64] >> (position % 64)) & 1; }
     void noteNewHead(int32_t t);
 
     std::span<const uint16_t> indices_;
@@ -133,11 +125,22 @@ private:
     bool inTrial(int32_t t) const { return trialMark_[size_t(t)] == trialId_; }
 
     // Walk states laid out so that every walk is one contiguous run in walk order: walkPosition_
-    // of a state, and the run [walkFrom_, walkEnd_) that the walk from it can still reach (a
+    // of a state, the state at each position (so that a trial walks through memory in order),
+    // and per position the run [walkFrom_, walkEnd_) that the walk from it can still reach (a
     // cycle's whole run, a path's run from the state on).
     std::vector<uint32_t> walkPosition_;
+    std::vector<uint32_t> stateAt_;
     std::vector<uint32_t> walkFrom_;
     std::vector<uint32_t> walkEnd_;
+    static constexpr uint32_t kWalkEnds = ~0u;
+    // The position after p on its walk: the next one, the cycle's first, or kWalkEnds.
+    uint32_t nextPosition(uint32_t p) const {
+        if (p + 1 < walkEnd_[p]) return p + 1;
+        return walkFrom_[p] != p ? walkFrom_[p] : kWalkEnds;
+    }
+    uint32_t positionOf(int32_t t, int edge, int parity) const {
+        return walkPosition_[walkState(t, edge, parity)];
+    }
     // Committed strip heads (triangles without prev) by walk position: one bit per position and
     // a count per block of kBlockWords words, so that long walks are counted a block at a time;
     // with the head flag of every triangle to see which bits a commit changes.
@@ -151,7 +154,7 @@ private:
     uint32_t runFrom_ = 0, runEnd_ = 0;
     int32_t newHeadsAhead_ = 0;
     uint32_t trialStamp_ = 1;
-    WalkCursor tail_{};  // the last triangle of the last committed trial
+    uint32_t tail_ = 0;  // the walk position of the last triangle of the last committed trial
     std::vector<uint32_t> newHeadStamp_;
 };
 
@@ -218,6 +221,7 @@ void StripSearch::layOutWalks() {
     }
     constexpr uint32_t kUnplaced = ~0u;
     walkPosition_.assign(states, kUnplaced);
+    stateAt_.assign(states, 0);
     walkFrom_.assign(states, 0);
     walkEnd_.assign(states, 0);
     uint32_t next = 0;
@@ -226,8 +230,8 @@ void StripSearch::layOutWalks() {
         if (entered[s]) continue;
         for (size_t x = s; x < states; x = step(x)) walkPosition_[x] = next++;
         for (size_t x = s; x < states; x = step(x)) {
-            walkFrom_[x] = walkPosition_[x];
-            walkEnd_[x] = next;
+            walkFrom_[walkPosition_[x]] = walkPosition_[x];
+            walkEnd_[walkPosition_[x]] = next;
         }
     }
     for (size_t s = 0; s < states; ++s) {
@@ -239,12 +243,13 @@ void StripSearch::layOutWalks() {
             x = step(x);
         } while (x != s);
         do {
-            walkFrom_[x] = begin;
-            walkEnd_[x] = next;
+            walkFrom_[walkPosition_[x]] = begin;
+            walkEnd_[walkPosition_[x]] = next;
             x = step(x);
         } while (x != s);
     }
     assert(next == states);
+    for (size_t x = 0; x < states; ++x) stateAt_[walkPosition_[x]] = uint32_t(x);
     headBits_.assign(states / 64 + 1, 0);
     headBlockCount_.assign(headBits_.size() / kBlockWords + 1, 0);
     isHead_.assign(triangles_.size(), 0);
@@ -263,12 +268,11 @@ void StripSearch::markHead(int32_t t, bool head) {
     }
 }
 
-// Whether the rest of the walk from `state` holds at least `needed` committed heads (a
-// triangle counted once per state); stops counting as soon as it does.
-bool StripSearch::headsAhead(size_t state, int32_t needed) const {
-    const size_t from = walkFrom_[state], end = walkEnd_[state];
-    if (needed <= 0) return true;
-    if (from >= end) return false;
+// The committed heads (a triangle counted once per state) on the rest of the walk from
+// `position`, counted only until there are `needed` of them.
+int32_t StripSearch::headsAhead(uint32_t position, int32_t needed) const {
+    const size_t from = walkFrom_[position], end = walkEnd_[position];
+    if (needed <= 0) return 0;
     const size_t firstWord = from / 64, lastWord = (end - 1) / 64;
     int32_t count = 0;
     for (size_t w = firstWord; w <= lastWord;) {
@@ -282,9 +286,9 @@ bool StripSearch::headsAhead(size_t state, int32_t needed) const {
             count += std::popcount(bits);
             ++w;
         }
-        if (count >= needed) return true;
+        if (count >= needed) return count;
     }
-    return false;
+    return count;
 }
 
 bool StripSearch::walkReaches(int32_t t, size_t from, size_t end) const {
@@ -313,7 +317,7 @@ void StripSearch::beginTrial(int32_t start, int edge) {
         trialStamp_ = 1;
     }
     newHeadsAhead_ = 0;
-    runEnd_ = walkEnd_[walkState(start, edge, 1)];
+    runEnd_ = walkEnd_[positionOf(start, edge, 1)];
 }
 
 // What attaching `start` as a trial's first triangle would do, without doing it: g after it,
@@ -334,16 +338,15 @@ bool StripSearch::failsAtFirstStep(int32_t start, int edge, int threshold) const
         --g;
     }
     if (g <= threshold) return false;
-    const int32_t n = neighbour(start, edge);
-    if (n == kNoTriangle) return true;
-    const size_t first = walkState(start, edge, 1);
+    const uint32_t first = positionOf(start, edge, 1);
+    const uint32_t next = nextPosition(first);
+    if (next == kWalkEnds) return true;
     int32_t looseAhead = 0;
     for (int32_t x : loose) {
         if (x != kNoTriangle && walkReaches(x, walkFrom_[first], walkEnd_[first])) ++looseAhead;
     }
-    const int k = backSlot(start, edge);
-    const size_t state = walkState(n, (k + 2) % 3, 0);
-    return !headsAhead(state, g - looseAhead - threshold);
+    const int32_t needed = g - looseAhead - threshold;
+    return headsAhead(next, needed) < needed;
 }
 
 bool StripSearch::tryStrip(int32_t start, int edge, int threshold) {
@@ -356,8 +359,8 @@ bool StripSearch::tryStrip(int32_t start, int edge, int threshold) {
         trialId_ = 1;
     }
     beginTrial(start, edge);
-    WalkCursor at{start, edge, 1, kNoTriangle, 0};
-    runFrom_ = walkFrom_[walkState(start, edge, 1)];
+    const uint32_t at = positionOf(start, edge, 1);
+    runFrom_ = walkFrom_[at];
     const int g = 1 + attach(start, kNoTriangle, 0, 1);  // 1: the new strip
     trial_.push_back(start);
     return walkOn(at, g, threshold);
@@ -366,27 +369,37 @@ bool StripSearch::tryStrip(int32_t start, int edge, int threshold) {
 // Goes on with the trial from its last attached triangle `at`, whose change of the strip
 // count so far is g: stops and commits as soon as g reaches the threshold, fails (undone) when
 // the walk ends first or can no longer get there.
-bool StripSearch::walkOn(WalkCursor at, int g, int threshold) {
+bool StripSearch::walkOn(uint32_t at, int g, int threshold) {
+    // A lower bound on the committed heads ahead, so that the bit table is only read again
+    // when g has risen above it: a step along a path leaves one position behind, a step
+    // around a cycle none.
+    int32_t knownHeads = 0;
     while (g > threshold) {
-        const int32_t n = neighbour(at.triangle, at.edge);
-        if (n == kNoTriangle || inTrial(n)) {
+        const uint32_t next = nextPosition(at);
+        if (next == kWalkEnds) {
             undo();
             return false;
         }
-        const int k = backSlot(at.triangle, at.edge);
-        at.previous = at.triangle;
-        at.previousEdge = uint8_t(at.edge);
-        at.edge = at.parity == 1 ? (k + 2) % 3 : (k + 1) % 3;
-        at.parity ^= 1;
-        at.triangle = n;
-        const size_t state = walkState(n, at.edge, at.parity);
-        if (!headsAhead(state, g - newHeadsAhead_ - threshold)) {
+        const uint32_t state = stateAt_[next];
+        const int32_t n = int32_t(state / 6);
+        if (inTrial(n)) {
             undo();
             return false;
         }
-        runFrom_ = walkFrom_[state];
-        g += attach(n, at.previous, at.previousEdge, at.parity);
+        if (walkFrom_[next] == next) knownHeads -= headAt(at) ? 1 : 0;
+        const int32_t needed = g - newHeadsAhead_ - threshold;
+        if (needed > knownHeads) {
+            knownHeads = headsAhead(next, needed);
+            if (knownHeads < needed) {
+                undo();
+                return false;
+            }
+        }
+        runFrom_ = walkFrom_[next];
+        const uint32_t previous = stateAt_[at];
+        g += attach(n, int32_t(previous / 6), uint8_t(previous / 2 % 3), uint8_t(state % 2));
         trial_.push_back(n);
+        at = next;
     }
     tail_ = at;
     commit();
