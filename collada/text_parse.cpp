@@ -13,15 +13,6 @@
 
 namespace {
 
-// Bits set in a 16-bit mask, inline: without a popcount instruction in the target the
-// library call would cost more than the block it counts.
-unsigned popcount16(unsigned x) {
-    x = x - ((x >> 1) & 0x5555u);
-    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-    x = (x + (x >> 4)) & 0x0F0Fu;
-    return (x + (x >> 8)) & 0x1Fu;
-}
-
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Where a token may end: at a separator or at the terminating null.
@@ -202,14 +193,18 @@ constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
 }
 
 #if defined(MW_TEXT_SSE2)
-// Bit i set when byte i of the 16 at `p` is a list separator.
-[[gnu::always_inline]] inline unsigned separatorMask16(const char* p) {
+// 0xFF for each of the 16 bytes at `p` that is a list separator, 0 for the others.
+[[gnu::always_inline]] inline __m128i separatorBytes16(const char* p) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // Tab to carriage return is one range; bytes from 0x80 compare negative and fall outside.
-    __m128i separator = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8(',')));
-    separator = _mm_or_si128(separator, _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('\t' - 1)),
-                                                      _mm_cmplt_epi8(c, _mm_set1_epi8('\r' + 1))));
-    return static_cast<unsigned>(_mm_movemask_epi8(separator));
+    const __m128i separator = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8(',')));
+    return _mm_or_si128(separator, _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('\t' - 1)),
+                                                 _mm_cmplt_epi8(c, _mm_set1_epi8('\r' + 1))));
+}
+
+// Bit i set when byte i of the 16 at `p` is a list separator.
+[[gnu::always_inline]] inline unsigned separatorMask16(const char* p) {
+    return static_cast<unsigned>(_mm_movemask_epi8(separatorBytes16(p)));
 }
 
 // Sixteen set bytes, then sixteen clear ones: the 16 bytes from kPrefixBytes + 16 - n set
@@ -234,50 +229,71 @@ alignas(16) constexpr unsigned char kPrefixBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 
     return _mm_cvtsd_f64(_mm_add_sd(_mm_mul_sd(halves, _mm_set_sd(1e8)), _mm_unpackhi_pd(halves, halves)));
 }
 
-// readCommonFloat for a token of `length` (1 to 15) bytes at `p` with 16 bytes readable
-// there: the whole token is checked and read in one 16-byte register, without a loop per
-// digit. The mantissa's digits, the dot closed up and the sign read as a leading zero, fill
-// the register from the front; the bytes behind them are zeroed, so the register holds the
-// mantissa times 10^(16 - mantissa length) as sixteen digits.
-[[gnu::always_inline]] inline bool readCommonFloat16(const char* p, unsigned length, float& out) {
+// The classes of the 16 bytes at a token, as bit masks (bit i for byte i).
+struct ByteClasses {
+    __m128i bytes;
+    // Below '0': the sign, the dot and bytes that are never part of a number (bytes from
+    // 0x80 compare negative, so they count as below too). Above '9': the exponent mark and
+    // more bytes that are never part of a number.
+    unsigned below;
+    unsigned above;
+    unsigned dots;
+};
+
+[[gnu::always_inline]] inline ByteClasses classify16(const char* p) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return {bytes, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8('0')))),
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('9')))),
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))))};
+}
+
+// Reads the mantissa [p, p + mantissaEnd) of a float token, [+-]digits[.digits], scaled by
+// 10^exponent, when nearestFloat can round it; false otherwise. The mantissa's digits, the
+// dot closed up and the sign read as a leading zero, fill the register from the front and
+// the bytes behind them are zeroed, so that it holds the mantissa times
+// 10^(16 - mantissaEnd) as sixteen digits.
+[[gnu::always_inline]] inline bool readMantissa16(const char* p, const ByteClasses& classes, unsigned mantissaEnd,
+                                                  int exponent, float& out) {
     const auto first = static_cast<unsigned char>(p[0]);
     const unsigned sign = (first == '-') | (first == '+');
-    // Below '0' are the sign, the dot and bytes that are never part of a number (bytes from
-    // 0x80 compare negative, so they count as below too); above '9' the exponent mark.
-    const auto below = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8('0'))));
-    const auto above = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('9'))));
-    const auto dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
-    const unsigned tokenBits = (1u << length) - 1;
-    unsigned mantissaEnd = length;
-    int exponent = 0;
-    const bool hasExponent = (above & tokenBits) != 0;
-    if (hasExponent) {
-        const auto marks = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'))));
-        mantissaEnd = static_cast<unsigned>(std::countr_zero((marks & tokenBits) | (1u << length)));
-        if (mantissaEnd == length || !readExponent(p + mantissaEnd + 1, p + length, exponent)) return false;
-    }
     const unsigned mantissaBits = (1u << mantissaEnd) - 1;
-    const unsigned dot = dots & mantissaBits;
+    const unsigned dot = classes.dots & mantissaBits;
     const unsigned hasDot = dot != 0;
     // Digits only, besides a leading sign and at most one dot, and at least one digit.
-    if ((above & mantissaBits) != 0 || (below & mantissaBits) != (dot | sign) || (dot & (dot - 1)) != 0 ||
-        mantissaEnd <= sign + hasDot) {
+    if ((classes.above & mantissaBits) != 0 || (classes.below & mantissaBits) != (dot | sign) ||
+        (dot & (dot - 1)) != 0 || mantissaEnd <= sign + hasDot) {
         return false;
     }
     // Saturating: the sign and the dot read as zeros.
-    __m128i digits = _mm_subs_epu8(bytes, _mm_set1_epi8('0'));
+    __m128i digits = _mm_subs_epu8(classes.bytes, _mm_set1_epi8('0'));
     const auto dotIndex = static_cast<unsigned>(std::countr_zero(dot | 0x10000u));
     const __m128i moved = firstBytes(hasDot * (dotIndex + 1));
     digits = _mm_or_si128(_mm_and_si128(moved, _mm_slli_si128(digits, 1)), _mm_andnot_si128(moved, digits));
     digits = _mm_and_si128(digits, firstBytes(mantissaEnd));
-    // The register holds 16 - mantissaEnd zeros behind the digits.
     exponent += static_cast<int>(mantissaEnd) - 16 - static_cast<int>(hasDot * (mantissaEnd - 1 - dotIndex));
-    // Without an exponent the scale lies between -16 and -1, always in the table.
-    if (hasExponent && !isTabledPower(exponent)) return false;
+    if (!isTabledPower(exponent)) return false;
     const double mantissa = sixteenDigitValue(digits);
     return mantissa < kExactIntegerLimit && nearestFloat(mantissa, exponent, first == '-', out);
+}
+
+// readCommonFloat for a token with an exponent mark; see readCommonFloat16.
+[[gnu::noinline]] bool readExponentFloat16(const char* p, unsigned length, const ByteClasses& classes, float& out) {
+    const unsigned tokenBits = (1u << length) - 1;
+    const auto marks = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(classes.bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'))));
+    const auto mantissaEnd = static_cast<unsigned>(std::countr_zero((marks & tokenBits) | (1u << length)));
+    int exponent = 0;
+    return mantissaEnd != length && readExponent(p + mantissaEnd + 1, p + length, exponent) &&
+           readMantissa16(p, classes, mantissaEnd, exponent, out);
+}
+
+// readCommonFloat for a token of `length` (1 to 15) bytes at `p` with 16 bytes readable
+// there: the whole token is checked and read in one 16-byte register, without a loop per
+// digit.
+[[gnu::always_inline]] inline bool readCommonFloat16(const char* p, unsigned length, float& out) {
+    const ByteClasses classes = classify16(p);
+    if ((classes.above & ((1u << length) - 1)) != 0) return readExponentFloat16(p, length, classes, out);
+    return readMantissa16(p, classes, length, 0, out);
 }
 
 // readCommonInt for a token of `length` (1 to 15) bytes at `p` with 16 bytes readable there;
@@ -300,17 +316,27 @@ alignas(16) constexpr unsigned char kPrefixBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 
 size_t countTokens(const char* text, size_t length) {
     // A token starts wherever a non-separator follows a separator or the start of the text.
     // This pass sizes every number list of a document, so it runs over 16 bytes at a time
-    // where the processor allows.
+    // where the processor allows, with the starts summed per byte lane and the lanes added
+    // up before any of them can overflow.
     size_t n = 0;
     unsigned previousSeparator = 1;
     size_t i = 0;
 #if defined(MW_TEXT_SSE2)
-    for (; i + 16 <= length; i += 16) {
-        const unsigned mask = separatorMask16(text + i);
-        const unsigned starts = ((mask << 1) | previousSeparator) & ~mask & 0xFFFFu;
-        n += static_cast<size_t>(popcount16(starts));
-        previousSeparator = (mask >> 15) & 1u;
+    __m128i previous = _mm_set1_epi8(-1);  // the start of the text counts as a separator
+    while (i + 16 <= length) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int round = 0; round < 255 && i + 16 <= length; ++round, i += 16) {
+            const __m128i separators = separatorBytes16(text + i);
+            // Separator flags moved one byte on, with the previous block's last byte in front.
+            const __m128i before = _mm_or_si128(_mm_slli_si128(separators, 1), _mm_srli_si128(previous, 15));
+            // A start is 0xFF, so subtracting it adds one to its lane.
+            lanes = _mm_sub_epi8(lanes, _mm_andnot_si128(separators, before));
+            previous = separators;
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        n += static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
+    previousSeparator = static_cast<unsigned>(_mm_movemask_epi8(previous) >> 15) & 1u;
 #endif
     for (; i < length; ++i) {
         const unsigned separator = isListSeparator(text[i]) ? 1u : 0u;
@@ -328,8 +354,8 @@ size_t countTokens(const char* text, size_t length) {
 }
 #endif
 
-// Hands each token of the text ending at `end` (its terminating null) to `reader`, at most
-// `limit` of them: `reader.readShort(start, length)` for a token shorter than 16 bytes with
+// Hands each token of the text ending at `end` (its terminating null) to `reader`, as long as
+// `reader.room()` (the values it can still store) allows: `reader.readShort(start, length)` for a token shorter than 16 bytes with
 // 16 bytes readable at its start, `reader.read(start, tokenEnd)` for any other.
 //
 // Most of the text is walked in blocks of 64 bytes whose separator bits sit in one register:
@@ -338,43 +364,44 @@ size_t countTokens(const char* text, size_t length) {
 // at a token and needs 80 bytes of text, so that every token starting in it has 16 readable
 // bytes. The last bytes are walked 16 at a time, then byte by byte.
 template <typename Reader>
-[[gnu::always_inline]] inline void walkTokens(const char* text, const char* end, size_t limit, Reader& reader) {
+[[gnu::always_inline]] inline void walkTokens(const char* text, const char* end, Reader& reader) {
     const char* p = text;
     while (isListSeparator(*p)) ++p;
 #if defined(MW_TEXT_SSE2)
-    while (end - p >= 80 && limit != 0) {
+    // A block holds at most 32 tokens, so while more are allowed the block needs no count.
+    while (end - p >= 80 && reader.room() >= 32) {
         const uint64_t separators = separatorMask64(p);
-        unsigned offset = 0;  // of the current token in the block
-        for (;;) {
-            const uint64_t ahead = separators >> offset;
-            if (ahead == 0) break;  // the token runs past the block
-            const auto length = static_cast<unsigned>(std::countr_zero(ahead));
+        // Bits of the token starts and of the separators that end a token. The block starts
+        // at a token, so bit 0 is a start; the k-th end closes the k-th start, and a start
+        // left over runs past the block.
+        uint64_t starts = ~separators & ((separators << 1) | 1);
+        uint64_t ends = separators & ~(separators << 1);
+        while (ends != 0) {
+            const auto start = static_cast<unsigned>(std::countr_zero(starts));
+            const auto length = static_cast<unsigned>(std::countr_zero(ends)) - start;
             if (length < 16) {
-                reader.readShort(p + offset, length);
+                reader.readShort(p + start, length);
             } else {
-                reader.read(p + offset, p + offset + length);
+                reader.read(p + start, p + start + length);
             }
-            if (--limit == 0) return;
-            const uint64_t following = ~separators >> (offset + length);
-            if (following == 0) {
-                offset = 64;  // separators up to the block's end
-                break;
-            }
-            offset += length + static_cast<unsigned>(std::countr_zero(following));
+            starts &= starts - 1;
+            ends &= ends - 1;
         }
-        if (offset == 0) {
+        if (starts == (uint64_t{1})) {
             // A token of 64 bytes or more.
             const char* start = p;
             while (!isTokenEnd(*p)) ++p;
             reader.read(start, p);
-            --limit;
+        } else if (starts != 0) {
+            p += std::countr_zero(starts);
+            continue;
         } else {
-            p += offset;
+            p += 64;  // separators up to the block's end
         }
         while (isListSeparator(*p)) ++p;
     }
 #endif
-    for (; p != end && limit != 0; --limit) {
+    while (p != end && reader.room() != 0) {
 #if defined(MW_TEXT_SSE2)
         if (end - p >= 16) {
             const unsigned mask = separatorMask16(p);
@@ -489,8 +516,21 @@ bool tokenBool(std::string_view token) {
 
 namespace {
 
-// The general readers, kept out of line: the list loops call them rarely and should not
+// The readers for tokens outside the 16-byte road (long ones, those near the text's end)
+// and the general readers, kept out of line: the list loops call them rarely and should not
 // keep registers free for them.
+[[gnu::noinline]] float readFloatToken(const char* p, const char* tokenEnd, const char* end) {
+    float value;
+    if (readCommonFloat(p, tokenEnd, end, value)) return value;
+    return leadingFloat(std::string_view(p, static_cast<size_t>(tokenEnd - p)));
+}
+
+[[gnu::noinline]] int32_t readIntToken(const char* p, const char* tokenEnd) {
+    int32_t value;
+    if (readCommonInt(p, tokenEnd, value)) return value;
+    return leadingInt(std::string_view(p, static_cast<size_t>(tokenEnd - p)));
+}
+
 [[gnu::noinline, gnu::cold]] float generalFloat(const char* p, size_t length) {
     return leadingFloat(std::string_view(p, length));
 }
@@ -502,6 +542,9 @@ namespace {
 struct FloatReader {
     const char* end;
     float* out;
+    float* last;
+
+    size_t room() const { return static_cast<size_t>(last - out); }
 
     [[gnu::always_inline]] void readShort([[maybe_unused]] const char* p, [[maybe_unused]] unsigned length) {
 #if defined(MW_TEXT_SSE2)
@@ -509,14 +552,14 @@ struct FloatReader {
         ++out;
 #endif
     }
-    [[gnu::always_inline]] void read(const char* p, const char* tokenEnd) {
-        if (!readCommonFloat(p, tokenEnd, end, *out)) *out = generalFloat(p, static_cast<size_t>(tokenEnd - p));
-        ++out;
-    }
+    void read(const char* p, const char* tokenEnd) { *out++ = readFloatToken(p, tokenEnd, end); }
 };
 
 struct IntReader {
     int32_t* out;
+    int32_t* last;
+
+    size_t room() const { return static_cast<size_t>(last - out); }
 
     [[gnu::always_inline]] void readShort([[maybe_unused]] const char* p, [[maybe_unused]] unsigned length) {
 #if defined(MW_TEXT_SSE2)
@@ -524,10 +567,7 @@ struct IntReader {
         ++out;
 #endif
     }
-    [[gnu::always_inline]] void read(const char* p, const char* tokenEnd) {
-        if (!readCommonInt(p, tokenEnd, *out)) *out = generalInt(p, static_cast<size_t>(tokenEnd - p));
-        ++out;
-    }
+    void read(const char* p, const char* tokenEnd) { *out++ = readIntToken(p, tokenEnd); }
 };
 
 }  // namespace
@@ -537,9 +577,9 @@ std::vector<float> parseFloatList(const char* text) {
     const size_t length = std::strlen(text);
     // Sized by the text itself, so a big array is allocated once and without slack.
     std::vector<float> values(countTokens(text, length));
-    FloatReader reader{text + length, values.data()};
-    walkTokens(text, text + length, values.size(), reader);
-    assert(reader.out == values.data() + values.size());
+    FloatReader reader{text + length, values.data(), values.data() + values.size()};
+    walkTokens(text, text + length, reader);
+    assert(reader.room() == 0);
     return values;
 }
 
@@ -547,9 +587,9 @@ std::vector<int32_t> parseIntList(const char* text) {
     if (!text) return {};
     const size_t length = std::strlen(text);
     std::vector<int32_t> values(countTokens(text, length));
-    IntReader reader{values.data()};
-    walkTokens(text, text + length, values.size(), reader);
-    assert(reader.out == values.data() + values.size());
+    IntReader reader{values.data(), values.data() + values.size()};
+    walkTokens(text, text + length, reader);
+    assert(reader.room() == 0);
     return values;
 }
 
