@@ -24,6 +24,13 @@ constexpr auto kTokenEnds = [] {
 
 bool isTokenEnd(char c) { return kTokenEnds[static_cast<unsigned char>(c)]; }
 
+// Index of the lowest set bit of a nonzero mask (std::countr_zero also handles zero, with a
+// test the loops below need not pay for).
+unsigned lowestSetBit(uint64_t mask) {
+    assert(mask != 0);
+    return static_cast<unsigned>(__builtin_ctzll(mask));
+}
+
 // 0 to 9 for a digit, above 9 for anything else.
 unsigned digitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'}; }
 
@@ -61,7 +68,7 @@ struct DigitRun {
     std::memcpy(&word, p, sizeof word);
     const uint64_t lessZero = word - 0x3030303030303030ull;
     const uint64_t nonDigit = nonDigitBytes(lessZero);
-    const unsigned count = nonDigit ? static_cast<unsigned>(std::countr_zero(nonDigit)) / 8 : 8;
+    const unsigned count = nonDigit ? lowestSetBit(nonDigit) / 8 : 8;
     if (count == 0) return {0, 0};
     // Zeros in front of the digits; whatever followed them is shifted out.
     return {count, eightDigitValue(lessZero << (8 * (8 - count)))};
@@ -75,15 +82,73 @@ constexpr uint64_t kPowersOfTen[] = {1,       10,       100,       1000,       1
 // Significant digits that fit a uint64 whatever they are.
 constexpr int kMaxDigits = 19;
 
-// 1e-37 to 1e22 as doubles, then the same negated: the non-negative powers are exact
+// 1e-37 to 1e22 as doubles, each with its negation: the non-negative powers are exact
 // (5^22 < 2^53), the negative ones correctly rounded, so within half a unit in the last
 // place. A negative number is scaled by the negated power, which keeps -0 as -0.
 constexpr int kSmallestPowerOfTen = -37;
 constexpr int kLargestPowerOfTen = 22;
 constexpr int kPowerCount = kLargestPowerOfTen - kSmallestPowerOfTen + 1;
-constexpr double kSignedPowersOfTen[2][kPowerCount] = {
-    {1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22},
-    {-1e-37, -1e-36, -1e-35, -1e-34, -1e-33, -1e-32, -1e-31, -1e-30, -1e-29, -1e-28, -1e-27, -1e-26, -1e-25, -1e-24, -1e-23, -1e-22, -1e-21, -1e-20, -1e-19, -1e-18, -1e-17, -1e-16, -1e-15, -1e-14, -1e-13, -1e-12, -1e-11, -1e-10, -1e-9, -1e-8, -1e-7, -1e-6, -1e-5, -1e-4, -1e-3, -1e-2, -1e-1, -1e0, -1e1, -1e2, -1e3, -1e4, -1e5, -1e6, -1e7, -1e8, -1e9, -1e10, -1e11, -1e12, -1e13, -1e14, -1e15, -1e16, -1e17, -1e18, -1e19, -1e20, -1e21, -1e22}};
+constexpr double kSignedPowersOfTen[kPowerCount][2] = {
+    {1e-37, -1e-37},
+    {1e-36, -1e-36},
+    {1e-35, -1e-35},
+    {1e-34, -1e-34},
+    {1e-33, -1e-33},
+    {1e-32, -1e-32},
+    {1e-31, -1e-31},
+    {1e-30, -1e-30},
+    {1e-29, -1e-29},
+    {1e-28, -1e-28},
+    {1e-27, -1e-27},
+    {1e-26, -1e-26},
+    {1e-25, -1e-25},
+    {1e-24, -1e-24},
+    {1e-23, -1e-23},
+    {1e-22, -1e-22},
+    {1e-21, -1e-21},
+    {1e-20, -1e-20},
+    {1e-19, -1e-19},
+    {1e-18, -1e-18},
+    {1e-17, -1e-17},
+    {1e-16, -1e-16},
+    {1e-15, -1e-15},
+    {1e-14, -1e-14},
+    {1e-13, -1e-13},
+    {1e-12, -1e-12},
+    {1e-11, -1e-11},
+    {1e-10, -1e-10},
+    {1e-9, -1e-9},
+    {1e-8, -1e-8},
+    {1e-7, -1e-7},
+    {1e-6, -1e-6},
+    {1e-5, -1e-5},
+    {1e-4, -1e-4},
+    {1e-3, -1e-3},
+    {1e-2, -1e-2},
+    {1e-1, -1e-1},
+    {1e0, -1e0},
+    {1e1, -1e1},
+    {1e2, -1e2},
+    {1e3, -1e3},
+    {1e4, -1e4},
+    {1e5, -1e5},
+    {1e6, -1e6},
+    {1e7, -1e7},
+    {1e8, -1e8},
+    {1e9, -1e9},
+    {1e10, -1e10},
+    {1e11, -1e11},
+    {1e12, -1e12},
+    {1e13, -1e13},
+    {1e14, -1e14},
+    {1e15, -1e15},
+    {1e16, -1e16},
+    {1e17, -1e17},
+    {1e18, -1e18},
+    {1e19, -1e19},
+    {1e20, -1e20},
+    {1e21, -1e21},
+    {1e22, -1e22}};
 
 bool isTabledPower(int exponent) { return exponent >= kSmallestPowerOfTen && exponent <= kLargestPowerOfTen; }
 
@@ -102,7 +167,7 @@ constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
 // about one value in 2^26, is refused. A nonzero x lies between 1e-37 and 1e38, inside the
 // normal range of both types, where this bit layout holds.
 [[gnu::always_inline]] inline bool nearestFloat(double mantissa, int exponent, bool negative, float& out) {
-    const double approximate = mantissa * kSignedPowersOfTen[negative][exponent - kSmallestPowerOfTen];
+    const double approximate = mantissa * kSignedPowersOfTen[exponent - kSmallestPowerOfTen][negative];
     constexpr uint64_t kHalfway = 0x10000000u, kMargin = 4;
     if (((std::bit_cast<uint64_t>(approximate) & 0x1FFFFFFFu) - (kHalfway - kMargin)) <= 2 * kMargin) return false;
     out = static_cast<float>(approximate);
@@ -266,18 +331,21 @@ struct ByteClasses {
     }
     // Saturating: the sign and the dot read as zeros.
     __m128i digits = _mm_subs_epu8(classes.bytes, _mm_set1_epi8('0'));
-    const auto dotIndex = static_cast<unsigned>(std::countr_zero(dot | 0x10000u));
-    const __m128i moved = firstBytes(hasDot * (dotIndex + 1));
+    // Bytes up to and with the dot move one on (none without a dot).
+    const auto throughDot = static_cast<unsigned>(std::bit_width(dot));
+    const __m128i moved = firstBytes(throughDot);
     digits = _mm_or_si128(_mm_and_si128(moved, _mm_slli_si128(digits, 1)), _mm_andnot_si128(moved, digits));
     digits = _mm_and_si128(digits, firstBytes(mantissaEnd));
-    exponent += static_cast<int>(mantissaEnd) - 16 - static_cast<int>(hasDot * (mantissaEnd - 1 - dotIndex));
+    const unsigned fractionDigits = dot != 0 ? mantissaEnd - throughDot : 0;
+    exponent += static_cast<int>(mantissaEnd) - 16 - static_cast<int>(fractionDigits);
     if (!isTabledPower(exponent)) return false;
     const double mantissa = sixteenDigitValue(digits);
     return mantissa < kExactIntegerLimit && nearestFloat(mantissa, exponent, first == '-', out);
 }
 
 // readCommonFloat for a token with an exponent mark; see readCommonFloat16.
-[[gnu::noinline]] bool readExponentFloat16(const char* p, unsigned length, const ByteClasses& classes, float& out) {
+[[gnu::noinline]] bool readExponentFloat16(const char* p, unsigned length, float& out) {
+    const ByteClasses classes = classify16(p);
     const unsigned tokenBits = (1u << length) - 1;
     const auto marks = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(classes.bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'))));
@@ -292,7 +360,7 @@ struct ByteClasses {
 // digit.
 [[gnu::always_inline]] inline bool readCommonFloat16(const char* p, unsigned length, float& out) {
     const ByteClasses classes = classify16(p);
-    if ((classes.above & ((1u << length) - 1)) != 0) return readExponentFloat16(p, length, classes, out);
+    if ((classes.above & ((1u << length) - 1)) != 0) return readExponentFloat16(p, length, out);
     return readMantissa16(p, classes, length, 0, out);
 }
 
@@ -377,8 +445,8 @@ template <typename Reader>
         uint64_t starts = ~separators & ((separators << 1) | 1);
         uint64_t ends = separators & ~(separators << 1);
         while (ends != 0) {
-            const auto start = static_cast<unsigned>(std::countr_zero(starts));
-            const auto length = static_cast<unsigned>(std::countr_zero(ends)) - start;
+            const unsigned start = lowestSetBit(starts);
+            const unsigned length = lowestSetBit(ends) - start;
             if (length < 16) {
                 reader.readShort(p + start, length);
             } else {
@@ -393,7 +461,7 @@ template <typename Reader>
             while (!isTokenEnd(*p)) ++p;
             reader.read(start, p);
         } else if (starts != 0) {
-            p += std::countr_zero(starts);
+            p += lowestSetBit(starts);
             continue;
         } else {
             p += 64;  // separators up to the block's end
