@@ -43,9 +43,14 @@ struct StripLinks {
     uint8_t parity = 1;    // 1 at even positions of a strip (the head has parity 1)
 };
 
-struct StripTriangle {
+// Everything a trial step reads or writes of one triangle, in one cache line: the trial walks
+// the mesh in no memory order, so each record it touches costs a fetch.
+struct alignas(64) StripTriangle {
     StripLinks current;
-    StripLinks saved;  // the last committed assignment
+    StripLinks saved;              // the last committed assignment
+    uint32_t trialMark = 0;        // the id of the trial it belongs to
+    uint32_t newHeadStamp = 0;     // the stamp of the trial that cut it loose as a head
+    std::array<uint32_t, 6> walkPositions{};  // the walk positions of its six states
 };
 
 // The stripper's search state: strips are chains of `next` links from a head without `prev`;
@@ -58,8 +63,8 @@ public:
           adjacency_(adjacency),
           triangles_(adjacency.neighbours.size()),
           stripCount_(int64_t(adjacency.neighbours.size())),
-          trialMark_(adjacency.neighbours.size(), 0),
-          newHeadStamp_(adjacency.neighbours.size(), 0) {
+          trialId_(1),
+          trialStamp_(1) {
         layOutWalks();
     }
 
@@ -78,6 +83,9 @@ public:
     Snapshot snapshot() const { return {triangles_, stripCount_, headBits_, headBlockCount_, isHead_}; }
     void restore(const Snapshot& snapshot) {
         triangles_ = snapshot.triangles;
+        // Marks of earlier trials must not match the ids of later ones.
+        for (StripTriangle& record : triangles_) record.trialMark = record.newHeadStamp = 0;
+        trialId_ = trialStamp_ = 1;
         stripCount_ = snapshot.stripCount;
         headBits_ = snapshot.headBits;
         headBlockCount_ = snapshot.headBlockCount;
@@ -120,9 +128,8 @@ private:
     size_t trialBase_ = 0;
     std::vector<int32_t> affected_;
     // A triangle is in the current trial when its mark is the trial's id.
-    std::vector<uint32_t> trialMark_;
-    uint32_t trialId_ = 1;
-    bool inTrial(int32_t t) const { return trialMark_[size_t(t)] == trialId_; }
+    uint32_t trialId_;
+    bool inTrial(int32_t t) const { return triangles_[size_t(t)].trialMark == trialId_; }
 
     // Walk states laid out so that every walk is one contiguous run in walk order: walkPosition_
     // of a state, the state at each position (so that a trial walks through memory in order),
@@ -153,17 +160,16 @@ private:
     // far and not absorbed yet (marked with the trial's stamp).
     uint32_t runFrom_ = 0, runEnd_ = 0;
     int32_t newHeadsAhead_ = 0;
-    uint32_t trialStamp_ = 1;
+    uint32_t trialStamp_;
     uint32_t tail_ = 0;  // the walk position of the last triangle of the last committed trial
-    std::vector<uint32_t> newHeadStamp_;
 };
 
 // Moves t to the end of the trial strip after `previous`; returns the change in strip count.
 int StripSearch::attach(int32_t t, int32_t previous, uint8_t previousEdge, uint8_t parity) {
     StripLinks& self = links(t);
     int change = 0;
-    if (newHeadStamp_[size_t(t)] == trialStamp_) {
-        newHeadStamp_[size_t(t)] = 0;
+    if (triangles_[size_t(t)].newHeadStamp == trialStamp_) {
+        triangles_[size_t(t)].newHeadStamp = 0;
         --newHeadsAhead_;
     }
     // A strip part whose new head sits at an odd position would flip the winding of everything
@@ -193,7 +199,7 @@ int StripSearch::attach(int32_t t, int32_t previous, uint8_t previousEdge, uint8
     self.prev = previous;
     self.next = kNoTriangle;
     self.parity = parity;
-    trialMark_[size_t(t)] = trialId_;
+    triangles_[size_t(t)].trialMark = trialId_;
     if (previous != kNoTriangle) {
         links(previous).next = t;
         links(previous).nextEdge = previousEdge;
@@ -249,7 +255,10 @@ void StripSearch::layOutWalks() {
         } while (x != s);
     }
     assert(next == states);
-    for (size_t x = 0; x < states; ++x) stateAt_[walkPosition_[x]] = uint32_t(x);
+    for (size_t x = 0; x < states; ++x) {
+        stateAt_[walkPosition_[x]] = uint32_t(x);
+        triangles_[x / 6].walkPositions[x % 6] = walkPosition_[x];
+    }
     headBits_.assign(states / 64 + 1, 0);
     headBlockCount_.assign(headBits_.size() / kBlockWords + 1, 0);
     isHead_.assign(triangles_.size(), 0);
@@ -292,8 +301,8 @@ int32_t StripSearch::headsAhead(uint32_t position, int32_t needed) const {
 }
 
 bool StripSearch::walkReaches(int32_t t, size_t from, size_t end) const {
-    for (size_t s = walkState(t, 0, 0); s < walkState(t, 0, 0) + 6; ++s) {
-        if (walkPosition_[s] >= from && walkPosition_[s] < end) return true;
+    for (uint32_t position : triangles_[size_t(t)].walkPositions) {
+        if (position >= from && position < end) return true;
     }
     return false;
 }
@@ -301,8 +310,9 @@ bool StripSearch::walkReaches(int32_t t, size_t from, size_t end) const {
 // A trial cut t loose as the head of a strip part; if its walk can still reach t, absorbing t
 // there may lower the strip count once more.
 void StripSearch::noteNewHead(int32_t t) {
-    if (newHeadStamp_[size_t(t)] == trialStamp_ || !walkReaches(t, runFrom_, runEnd_)) return;
-    newHeadStamp_[size_t(t)] = trialStamp_;
+    StripTriangle& record = triangles_[size_t(t)];
+    if (record.newHeadStamp == trialStamp_ || !walkReaches(t, runFrom_, runEnd_)) return;
+    record.newHeadStamp = trialStamp_;
     ++newHeadsAhead_;
 }
 
@@ -313,7 +323,7 @@ void StripSearch::noteNewHead(int32_t t) {
 // walking it out (undone).
 void StripSearch::beginTrial(int32_t start, int edge) {
     if (++trialStamp_ == 0) {
-        std::fill(newHeadStamp_.begin(), newHeadStamp_.end(), 0u);
+        for (StripTriangle& record : triangles_) record.newHeadStamp = 0;
         trialStamp_ = 1;
     }
     newHeadsAhead_ = 0;
@@ -355,7 +365,7 @@ bool StripSearch::tryStrip(int32_t start, int edge, int threshold) {
     trial_.clear();
     trialBase_ = 0;
     if (++trialId_ == 0) {
-        std::fill(trialMark_.begin(), trialMark_.end(), 0u);
+        for (StripTriangle& record : triangles_) record.trialMark = 0;
         trialId_ = 1;
     }
     beginTrial(start, edge);
@@ -506,7 +516,11 @@ void StripSearch::improve(uint32_t seed) {
     // irregular meshes means hundreds of passes for little gain. A work budget in
     // triangle-passes bounds them: small meshes keep the full search, a 65k-triangle mesh gets
     // the first passes, which bring most of the saving. Deterministic, so output stays stable.
-    const size_t passLimit = std::max<size_t>(kMinimumImprovementPasses, kImprovementBudget / std::max<size_t>(count, 1));
+    // The passes alternate threshold 0 and -1, starting with 0, and a pass at threshold 0 only
+    // commits trials that end with g = 0: it rearranges strips for the next pass but cannot
+    // change their number. So the budget always ends after a pass at threshold -1.
+    size_t passLimit = std::max<size_t>(kMinimumImprovementPasses, kImprovementBudget / std::max<size_t>(count, 1));
+    passLimit -= passLimit % 2;
     size_t passesRun = 0;
     while (passes != 0 && passesRun++ < passLimit) {
         for (size_t i = 0; i < count; ++i) {
