@@ -259,7 +259,7 @@ private:
 TEST(TextParse, ListsReadLikeTheTokenByTokenReaders) {
     TokenMaker maker(20261213);
     // Long texts, where most tokens are read in blocks; short ones, read near a text's end.
-    for (int i = 0; i < 250; ++i) expectSameAsReference(maker.text(2000));
+    for (int i = 0; i < 1000; ++i) expectSameAsReference(maker.text(2000));
     for (int i = 0; i < 20000; ++i) expectSameAsReference(maker.text(maker.below(12)));
 }
 
@@ -274,6 +274,10 @@ TEST(TextParse, TokensAtEveryPositionOfATextAndItsBlocks) {
             expectSameAsReference(std::string(lead, ' ') + token + " 1 " + token + std::string(lead % 19, ','));
         }
     }
+    // Many one-byte tokens: every count lane of the token counter fills up.
+    std::string ones;
+    for (int i = 0; i < 20000; ++i) ones += i % 7 ? "1 " : "1,";
+    expectSameAsReference(ones);
     // Tokens of 15, 16, 17, 63, 64 and 65 bytes and longer, inside a long text.
     for (size_t length : {15, 16, 17, 63, 64, 65, 80, 200}) {
         std::string text;
