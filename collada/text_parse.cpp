@@ -274,7 +274,7 @@ constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
 
 // Sixteen set bytes, then sixteen clear ones: the 16 bytes from kPrefixBytes + 16 - n set
 // exactly their first n bytes.
-alignas(16) constexpr unsigned char kPrefixBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+alignas(64) constexpr unsigned char kPrefixBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 [[gnu::always_inline]] inline __m128i firstBytes(unsigned n) {
@@ -294,6 +294,14 @@ alignas(16) constexpr unsigned char kPrefixBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 
     return _mm_cvtsd_f64(_mm_add_sd(_mm_mul_sd(halves, _mm_set_sd(1e8)), _mm_unpackhi_pd(halves, halves)));
 }
 
+// Per byte: bit 0 for a sign, bit 1 for a minus.
+constexpr auto kSigns = [] {
+    std::array<unsigned char, 256> table{};
+    table['+'] = 1;
+    table['-'] = 3;
+    return table;
+}();
+
 // The classes of the 16 bytes at a token, as bit masks (bit i for byte i).
 struct ByteClasses {
     __m128i bytes;
@@ -312,16 +320,15 @@ struct ByteClasses {
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))))};
 }
 
-// Reads the mantissa [p, p + mantissaEnd) of a float token, [+-]digits[.digits], scaled by
+// Reads the mantissa [p, p + mantissaEnd) (bits `mantissaBits`) of a float token, [+-]digits[.digits], scaled by
 // 10^exponent, when nearestFloat can round it; false otherwise. The mantissa's digits, the
 // dot closed up and the sign read as a leading zero, fill the register from the front and
 // the bytes behind them are zeroed, so that it holds the mantissa times
 // 10^(16 - mantissaEnd) as sixteen digits.
 [[gnu::always_inline]] inline bool readMantissa16(const char* p, const ByteClasses& classes, unsigned mantissaEnd,
-                                                  int exponent, float& out) {
-    const auto first = static_cast<unsigned char>(p[0]);
-    const unsigned sign = (first == '-') | (first == '+');
-    const unsigned mantissaBits = (1u << mantissaEnd) - 1;
+                                                  unsigned mantissaBits, int exponent, float& out) {
+    const unsigned signBits = kSigns[static_cast<unsigned char>(p[0])];
+    const unsigned sign = signBits & 1u;
     const unsigned dot = classes.dots & mantissaBits;
     const unsigned hasDot = dot != 0;
     // Digits only, besides a leading sign and at most one dot, and at least one digit.
@@ -340,7 +347,7 @@ struct ByteClasses {
     exponent += static_cast<int>(mantissaEnd) - 16 - static_cast<int>(fractionDigits);
     if (!isTabledPower(exponent)) return false;
     const double mantissa = sixteenDigitValue(digits);
-    return mantissa < kExactIntegerLimit && nearestFloat(mantissa, exponent, first == '-', out);
+    return mantissa < kExactIntegerLimit && nearestFloat(mantissa, exponent, (signBits >> 1) != 0, out);
 }
 
 // readCommonFloat for a token with an exponent mark; see readCommonFloat16.
@@ -352,7 +359,7 @@ struct ByteClasses {
     const auto mantissaEnd = static_cast<unsigned>(std::countr_zero((marks & tokenBits) | (1u << length)));
     int exponent = 0;
     return mantissaEnd != length && readExponent(p + mantissaEnd + 1, p + length, exponent) &&
-           readMantissa16(p, classes, mantissaEnd, exponent, out);
+           readMantissa16(p, classes, mantissaEnd, (1u << mantissaEnd) - 1, exponent, out);
 }
 
 // readCommonFloat for a token of `length` (1 to 15) bytes at `p` with 16 bytes readable
@@ -360,8 +367,9 @@ struct ByteClasses {
 // digit.
 [[gnu::always_inline]] inline bool readCommonFloat16(const char* p, unsigned length, float& out) {
     const ByteClasses classes = classify16(p);
-    if ((classes.above & ((1u << length) - 1)) != 0) return readExponentFloat16(p, length, out);
-    return readMantissa16(p, classes, length, 0, out);
+    const unsigned tokenBits = (1u << length) - 1;
+    if ((classes.above & tokenBits) != 0) return readExponentFloat16(p, length, out);
+    return readMantissa16(p, classes, length, tokenBits, 0, out);
 }
 
 // readCommonInt for a token of `length` (1 to 15) bytes at `p` with 16 bytes readable there;
