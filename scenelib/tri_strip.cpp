@@ -102,8 +102,6 @@ private:
     bool tryStrip(int32_t start, int edge, int threshold);
     bool walkOn(uint32_t at, int g, int threshold);
     void growStrip(int32_t start, int edge);
-    template <typename Visit>
-    void forEachAffected(Visit&& visit) const;
     void commit();
     void undo();
 
@@ -126,7 +124,8 @@ private:
     // a commit or undo has to save or restore (growStrip resumes with a committed prefix).
     std::vector<int32_t> trial_;
     size_t trialBase_ = 0;
-    std::vector<int32_t> affected_;
+    // Triangles outside the trial whose links it cut, recorded as it cuts them (maybe twice).
+    std::vector<int32_t> cut_;
     // A triangle is in the current trial when its mark is the trial's id.
     uint32_t trialId_;
     bool inTrial(int32_t t) const { return triangles_[size_t(t)].trialMark == trialId_; }
@@ -177,22 +176,28 @@ int StripSearch::attach(int32_t t, int32_t previous, uint8_t previousEdge, uint8
     auto cutAfter = [&](int32_t head) {
         StripLinks& h = links(head);
         h.prev = kNoTriangle;
+        cut_.push_back(head);
         noteNewHead(head);
         if (h.parity == 0 && h.next != kNoTriangle) {
             links(h.next).prev = kNoTriangle;
+            cut_.push_back(h.next);
             noteNewHead(h.next);
             h.next = kNoTriangle;
             return 1;
         }
         return 0;
     };
+    auto cutBefore = [&](int32_t tail) {
+        links(tail).next = kNoTriangle;
+        cut_.push_back(tail);
+    };
     if (self.prev != kNoTriangle && self.next != kNoTriangle) {
-        links(self.prev).next = kNoTriangle;
+        cutBefore(self.prev);
         change = 1 + cutAfter(self.next);
     } else if (self.next != kNoTriangle) {
         change = cutAfter(self.next);
     } else if (self.prev != kNoTriangle) {
-        links(self.prev).next = kNoTriangle;
+        cutBefore(self.prev);
     } else {
         change = -1;
     }
@@ -327,6 +332,7 @@ void StripSearch::beginTrial(int32_t start, int edge) {
         trialStamp_ = 1;
     }
     newHeadsAhead_ = 0;
+    cut_.clear();
     runEnd_ = walkEnd_[positionOf(start, edge, 1)];
 }
 
@@ -431,26 +437,11 @@ void StripSearch::growStrip(int32_t start, int edge) {
     } while (walkOn(tail_, 0, -1));
 }
 
-// Triangles outside the trial that the trial may have cut: each trial triangle's committed
-// prev, next and the next's next.
-template <typename Visit>
-void StripSearch::forEachAffected(Visit&& visit) const {
-    for (size_t i = trialBase_; i < trial_.size(); ++i) {
-        const StripLinks& saved = triangles_[size_t(trial_[i])].saved;
-        const int32_t nextNext = saved.next == kNoTriangle ? kNoTriangle : triangles_[size_t(saved.next)].saved.next;
-        for (int32_t x : {saved.prev, saved.next, nextNext}) {
-            if (x != kNoTriangle && !inTrial(x)) visit(x);
-        }
-    }
-}
-
+// Only the trial and the triangles it cut have links that differ from the committed ones: a
+// trial changes links only of the triangles it attaches and of their strip neighbours, which
+// are never in the trial (attaching cuts every link into the trial's triangles).
 void StripSearch::commit() {
-    // Collect first: committing one triangle must not change the links the others are found by.
-    affected_.clear();
-    forEachAffected([&](int32_t x) { affected_.push_back(x); });
-    for (int32_t x : affected_) {
-        triangles_[size_t(x)].saved = triangles_[size_t(x)].current;
-    }
+    for (int32_t x : cut_) triangles_[size_t(x)].saved = triangles_[size_t(x)].current;
     const std::span<const int32_t> changed = std::span<const int32_t>(trial_).subspan(trialBase_);
     for (int32_t t : changed) triangles_[size_t(t)].saved = triangles_[size_t(t)].current;
     // Only the trial and the triangles it cut can have gained or lost their prev.
@@ -458,12 +449,12 @@ void StripSearch::commit() {
         const bool head = triangles_[size_t(x)].current.prev == kNoTriangle;
         if (head != (isHead_[size_t(x)] != 0)) markHead(x, head);
     };
-    for (int32_t x : affected_) updateHead(x);
+    for (int32_t x : cut_) updateHead(x);
     for (int32_t t : changed) updateHead(t);
 }
 
 void StripSearch::undo() {
-    forEachAffected([&](int32_t x) { triangles_[size_t(x)].current = triangles_[size_t(x)].saved; });
+    for (int32_t x : cut_) triangles_[size_t(x)].current = triangles_[size_t(x)].saved;
     for (size_t i = trialBase_; i < trial_.size(); ++i) {
         triangles_[size_t(trial_[i])].current = triangles_[size_t(trial_[i])].saved;
     }
