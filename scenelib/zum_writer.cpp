@@ -149,6 +149,27 @@ void writeInterleaved(BlockWriter& w, const ZumMesh& mesh) {
         // Host order is file order, so each element's bytes are copied as they are; the same
         // rules as below: zeros past the data, padding to the stride, overflow dropped.
         uint8_t* out = w.zeros(static_cast<size_t>(uint64_t{mesh.numVertices} * stride));
+        // The usual layout packs the elements from offset 0 in order: each record is then the
+        // source record's leading bytes, and the whole payload one copy when nothing pads it.
+        uint64_t packed = 0;
+        for (const InterleavedElement& element : layout) {
+            if (element.offset != packed) {
+                packed = UINT64_MAX;
+                break;
+            }
+            packed += uint64_t{element.elementSize} * element.components;
+        }
+        if (packed <= stride && uint64_t{mesh.numVertices} * stride <= mesh.interleaved.size()) {
+            if (packed == stride) {
+                std::memcpy(out, mesh.interleaved.data(), static_cast<size_t>(uint64_t{mesh.numVertices} * stride));
+            } else {
+                for (uint64_t v = 0; v < mesh.numVertices; ++v) {
+                    std::memcpy(out + v * stride, mesh.interleaved.data() + v * stride, static_cast<size_t>(packed));
+                }
+            }
+            w.end(TagMeshInterleaved);
+            return;
+        }
         for (uint64_t v = 0; v < mesh.numVertices; ++v, out += stride) {
             const uint64_t start = v * stride;
             uint64_t written = 0;
@@ -333,11 +354,37 @@ void writeText(BlockWriter& w, uint32_t tag, std::string_view text) {
     if (!terminated.empty()) w.string(tag, terminated.c_str());
 }
 
+// Roughly the bytes the scene will take, so the output grows once instead of by doubling
+// (each doubling copies everything written so far). Only a capacity: being off costs nothing.
+size_t estimatedFileSize(const ZumScene& scene, size_t textBytes) {
+    auto streamBytes = [](const VertexStream& s, uint64_t vertices) {
+        return std::max<uint64_t>(s.data.size(), uint64_t{s.stride} * vertices) + 64;
+    };
+    uint64_t total = 64 * 1024 + textBytes;
+    for (const ZumMesh& mesh : scene.meshes) {
+        total += 1024 + mesh.interleaved.size() + mesh.stripLengths.size() * 4 + mesh.faces.data.size();
+        total += streamBytes(mesh.positions, mesh.numVertices) + streamBytes(mesh.normals, mesh.numVertices) +
+                 streamBytes(mesh.tangents, mesh.numVertices) + streamBytes(mesh.binormals, mesh.numVertices) +
+                 streamBytes(mesh.colours, mesh.numVertices) + streamBytes(mesh.boneIndices, mesh.numVertices) +
+                 streamBytes(mesh.boneWeights, mesh.numVertices);
+        for (const VertexStream& channel : mesh.uvw) total += streamBytes(channel, mesh.numVertices);
+    }
+    for (const ZumNode& node : scene.nodes) {
+        total += 512 + 4 * (node.positionIndices.size() + node.positionTrack.size() + node.rotationIndices.size() +
+                            node.rotationTrack.size() + node.scaleIndices.size() + node.scaleTrack.size() +
+                            node.matrixIndices.size() + node.matrixTrack.size());
+    }
+    total += 1024 * (scene.cameras.size() + scene.lights.size() + scene.materials.size() + scene.textures.size());
+    // Capacity for what is already in memory, never beyond it by much; capped all the same.
+    return static_cast<size_t>(std::min<uint64_t>(total, uint64_t{1} << 32));
+}
+
 }  // namespace
 
 std::vector<uint8_t> serialiseScene(const ZumScene& scene, std::string_view optionsText,
                                     std::string_view historyText) {
     std::vector<uint8_t> bytes;
+    bytes.reserve(estimatedFileSize(scene, optionsText.size() + historyText.size()));
     BlockWriter w(bytes);
     w.string(TagVersion, kZumVersion);
     writeText(w, TagOptions, optionsText);
