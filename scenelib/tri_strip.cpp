@@ -69,7 +69,7 @@ public:
     }
 
     void initialStrips();
-    void improve(uint32_t seed);
+    void improve(uint32_t seed, const StripBudget& budget);
     TriangleStrips output() const;
 
     // The state after initialStrips, restored before every attempt.
@@ -161,6 +161,7 @@ private:
     int32_t newHeadsAhead_ = 0;
     uint32_t trialStamp_;
     uint32_t tail_ = 0;  // the walk position of the last triangle of the last committed trial
+    uint64_t walkSteps_ = 0;  // triangles attached by trial walks, the improvement's work unit
 };
 
 // Moves t to the end of the trial strip after `previous`; returns the change in strip count.
@@ -412,6 +413,7 @@ bool StripSearch::walkOn(uint32_t at, int g, int threshold) {
             }
         }
         runFrom_ = walkFrom_[next];
+        ++walkSteps_;
         const uint32_t previous = stateAt_[at];
         g += attach(n, int32_t(previous / 6), uint8_t(previous / 2 % 3), uint8_t(state % 2));
         trial_.push_back(n);
@@ -493,10 +495,9 @@ void StripSearch::initialStrips() {
     }
 }
 
-constexpr size_t kImprovementBudget = 250000;
 constexpr size_t kMinimumImprovementPasses = 2;
 
-void StripSearch::improve(uint32_t seed) {
+void StripSearch::improve(uint32_t seed, const StripBudget& budget) {
     Lcg random{seed};
     const size_t count = triangles_.size();
     std::vector<uint32_t> keys(count);
@@ -510,8 +511,11 @@ void StripSearch::improve(uint32_t seed) {
     // The passes alternate threshold 0 and -1, starting with 0, and a pass at threshold 0 only
     // commits trials that end with g = 0: it rearranges strips for the next pass but cannot
     // change their number. So the budget always ends after a pass at threshold -1.
-    size_t passLimit = std::max<size_t>(kMinimumImprovementPasses, kImprovementBudget / std::max<size_t>(count, 1));
+    size_t passLimit = std::max<size_t>(kMinimumImprovementPasses, budget.trianglePasses / std::max<size_t>(count, 1));
     passLimit -= passLimit % 2;
+    // A pass costs its trials' walks, which on some meshes run long before they fail; the step
+    // budget bounds that work too. It is checked between trials, so every commit stays whole.
+    const uint64_t stepLimit = walkSteps_ + budget.walkSteps;
     size_t passesRun = 0;
     while (passes != 0 && passesRun++ < passLimit) {
         for (size_t i = 0; i < count; ++i) {
@@ -523,11 +527,12 @@ void StripSearch::improve(uint32_t seed) {
                          [&](int32_t x, int32_t y) { return keys[size_t(x)] < keys[size_t(y)]; });
         --passes;
         bool improved = false;
-        for (int32_t t : order) {
-            for (int e = 0; e < 3; ++e) {
-                if (tryStrip(t, e, extend ? -1 : 0)) improved = true;
+        for (size_t i = 0; i < count && walkSteps_ < stepLimit; ++i) {
+            for (int e = 0; e < 3 && walkSteps_ < stepLimit; ++e) {
+                if (tryStrip(order[i], e, extend ? -1 : 0)) improved = true;
             }
         }
+        if (walkSteps_ >= stepLimit) break;
         if (improved) passes = 2;
         extend = !extend;
     }
@@ -649,6 +654,10 @@ TriangleAdjacency findTriangleNeighboursQuadratic(std::span<const uint16_t> indi
 }
 
 TriangleStrips buildStrips(std::span<const uint16_t> indices, uint32_t triangleCount) {
+    return buildStrips(indices, triangleCount, StripBudget{});
+}
+
+TriangleStrips buildStrips(std::span<const uint16_t> indices, uint32_t triangleCount, const StripBudget& budget) {
     TriangleStrips best;
     if (triangleCount == 0) return best;
     const TriangleAdjacency adjacency = findTriangleNeighbours(indices, triangleCount);
@@ -658,7 +667,7 @@ TriangleStrips buildStrips(std::span<const uint16_t> indices, uint32_t triangleC
     const StripSearch::Snapshot initial = search.snapshot();
     for (uint32_t attempt = 0; attempt < kAttempts; ++attempt) {
         if (attempt > 0) search.restore(initial);
-        search.improve(attempt);
+        search.improve(attempt, budget);
         TriangleStrips strips = search.output();
         if (attempt == 0 || strips.count < best.count) best = std::move(strips);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -35,9 +36,18 @@ struct TriangleStrips {
     uint32_t count = 0;
 };
 
+// Work limits of each attempt's improvement passes, in units that do not depend on the machine
+// (so the result does not either). Small meshes never reach them; the defaults keep a
+// 65k-triangle mesh to a few seconds whatever its shape.
+struct StripBudget {
+    size_t trianglePasses = 250000;  // passes x triangles
+    uint64_t walkSteps = 20000000;   // triangles attached by the trials' walks
+};
+
 // The best of five seeded attempts (fewest strips; the first attempt wins ties).
 // Deterministic: the same input always gives the same strips.
 TriangleStrips buildStrips(std::span<const uint16_t> indices, uint32_t triangleCount);
+TriangleStrips buildStrips(std::span<const uint16_t> indices, uint32_t triangleCount, const StripBudget& budget);
 
 // Rewrites the first 3 x triangleCount entries of `indices` as the strips of buildStrips,
 // written back as triangles: strip s0 s1 s2 ... gives (s_t, s_t+1, s_t+2) for even t and

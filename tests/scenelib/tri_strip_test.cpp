@@ -172,6 +172,66 @@ std::vector<uint16_t> searchMesh(TestRandom& random, uint32_t kind) {
     }
 }
 
+// A grid whose quads take pseudo-random diagonals: the zig-zag walks wander across it and the
+// trials run long, which is what the work budget is there for.
+std::vector<uint16_t> irregularGrid(uint32_t side, TestRandom& random) {
+    std::vector<uint16_t> indices;
+    for (uint32_t y = 0; y < side; ++y) {
+        for (uint32_t x = 0; x < side; ++x) {
+            const uint16_t a = uint16_t(y * (side + 1) + x), b = uint16_t(a + 1);
+            const uint16_t c = uint16_t(a + side + 1), d = uint16_t(c + 1);
+            if (random.next(2) == 0)
+                indices.insert(indices.end(), {a, b, c, c, b, d});
+            else
+                indices.insert(indices.end(), {a, b, d, a, d, c});
+        }
+    }
+    return indices;
+}
+
+// The strips written back as triangles, as stripTriangles does.
+std::vector<uint16_t> stripsAsTriangles(const zum::TriangleStrips& strips) {
+    std::vector<uint16_t> triangles;
+    size_t read = 0;
+    for (uint32_t length : strips.lengths) {
+        for (uint32_t t = 0; t < length; ++t) {
+            const uint16_t* s = &strips.indices[read + t];
+            if (t % 2 == 0)
+                triangles.insert(triangles.end(), {s[0], s[1], s[2]});
+            else
+                triangles.insert(triangles.end(), {s[1], s[0], s[2]});
+        }
+        read += length + 2;
+    }
+    return triangles;
+}
+
+// Stopping the improvement passes anywhere, even before the first trial, still leaves every
+// triangle once with its winding, in strips that continue one another, and the same result on
+// every run.
+TEST(TriStrip, WorkBudgetLeavesAValidStripOrder) {
+    TestRandom random{5};
+    const std::vector<uint16_t> input = irregularGrid(40, random);
+    const uint32_t count = uint32_t(input.size() / 3);
+    const zum::TriangleStrips full = zum::buildStrips(input, count);
+    for (uint64_t steps : {uint64_t(0), uint64_t(1), uint64_t(700), uint64_t(20000)}) {
+        SCOPED_TRACE(steps);
+        zum::StripBudget budget;
+        budget.walkSteps = steps;
+        const zum::TriangleStrips strips = zum::buildStrips(input, count, budget);
+        ASSERT_EQ(strips.indices.size(), count + 2 * size_t(strips.count));
+        const std::vector<uint16_t> triangles = stripsAsTriangles(strips);
+        ASSERT_EQ(canonicalTriangles(triangles, count), canonicalTriangles(input, count));
+        EXPECT_TRUE(stripsContinue(triangles, strips.lengths));
+        EXPECT_GE(strips.count, full.count);
+        const zum::TriangleStrips again = zum::buildStrips(input, count, budget);
+        EXPECT_EQ(again.indices, strips.indices);
+        if (steps == 0) {
+            EXPECT_GT(strips.count, full.count);  // the passes did not run
+        }
+    }
+}
+
 // The stripper's exact output is part of what exported files hold: the fast search must write
 // the same strips, byte for byte, as the plain search it replaced.
 TEST(TriStrip, SameStripsAsReferenceSearch) {
