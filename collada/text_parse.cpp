@@ -89,66 +89,18 @@ constexpr int kSmallestPowerOfTen = -37;
 constexpr int kLargestPowerOfTen = 22;
 constexpr int kPowerCount = kLargestPowerOfTen - kSmallestPowerOfTen + 1;
 constexpr double kSignedPowersOfTen[kPowerCount][2] = {
-    {1e-37, -1e-37},
-    {1e-36, -1e-36},
-    {1e-35, -1e-35},
-    {1e-34, -1e-34},
-    {1e-33, -1e-33},
-    {1e-32, -1e-32},
-    {1e-31, -1e-31},
-    {1e-30, -1e-30},
-    {1e-29, -1e-29},
-    {1e-28, -1e-28},
-    {1e-27, -1e-27},
-    {1e-26, -1e-26},
-    {1e-25, -1e-25},
-    {1e-24, -1e-24},
-    {1e-23, -1e-23},
-    {1e-22, -1e-22},
-    {1e-21, -1e-21},
-    {1e-20, -1e-20},
-    {1e-19, -1e-19},
-    {1e-18, -1e-18},
-    {1e-17, -1e-17},
-    {1e-16, -1e-16},
-    {1e-15, -1e-15},
-    {1e-14, -1e-14},
-    {1e-13, -1e-13},
-    {1e-12, -1e-12},
-    {1e-11, -1e-11},
-    {1e-10, -1e-10},
-    {1e-9, -1e-9},
-    {1e-8, -1e-8},
-    {1e-7, -1e-7},
-    {1e-6, -1e-6},
-    {1e-5, -1e-5},
-    {1e-4, -1e-4},
-    {1e-3, -1e-3},
-    {1e-2, -1e-2},
-    {1e-1, -1e-1},
-    {1e0, -1e0},
-    {1e1, -1e1},
-    {1e2, -1e2},
-    {1e3, -1e3},
-    {1e4, -1e4},
-    {1e5, -1e5},
-    {1e6, -1e6},
-    {1e7, -1e7},
-    {1e8, -1e8},
-    {1e9, -1e9},
-    {1e10, -1e10},
-    {1e11, -1e11},
-    {1e12, -1e12},
-    {1e13, -1e13},
-    {1e14, -1e14},
-    {1e15, -1e15},
-    {1e16, -1e16},
-    {1e17, -1e17},
-    {1e18, -1e18},
-    {1e19, -1e19},
-    {1e20, -1e20},
-    {1e21, -1e21},
-    {1e22, -1e22}};
+    {1e-37, -1e-37}, {1e-36, -1e-36}, {1e-35, -1e-35}, {1e-34, -1e-34}, {1e-33, -1e-33},
+    {1e-32, -1e-32}, {1e-31, -1e-31}, {1e-30, -1e-30}, {1e-29, -1e-29}, {1e-28, -1e-28},
+    {1e-27, -1e-27}, {1e-26, -1e-26}, {1e-25, -1e-25}, {1e-24, -1e-24}, {1e-23, -1e-23},
+    {1e-22, -1e-22}, {1e-21, -1e-21}, {1e-20, -1e-20}, {1e-19, -1e-19}, {1e-18, -1e-18},
+    {1e-17, -1e-17}, {1e-16, -1e-16}, {1e-15, -1e-15}, {1e-14, -1e-14}, {1e-13, -1e-13},
+    {1e-12, -1e-12}, {1e-11, -1e-11}, {1e-10, -1e-10}, {1e-9, -1e-9}, {1e-8, -1e-8},
+    {1e-7, -1e-7}, {1e-6, -1e-6}, {1e-5, -1e-5}, {1e-4, -1e-4}, {1e-3, -1e-3},
+    {1e-2, -1e-2}, {1e-1, -1e-1}, {1e0, -1e0}, {1e1, -1e1}, {1e2, -1e2},
+    {1e3, -1e3}, {1e4, -1e4}, {1e5, -1e5}, {1e6, -1e6}, {1e7, -1e7},
+    {1e8, -1e8}, {1e9, -1e9}, {1e10, -1e10}, {1e11, -1e11}, {1e12, -1e12},
+    {1e13, -1e13}, {1e14, -1e14}, {1e15, -1e15}, {1e16, -1e16}, {1e17, -1e17},
+    {1e18, -1e18}, {1e19, -1e19}, {1e20, -1e20}, {1e21, -1e21}, {1e22, -1e22}};
 
 bool isTabledPower(int exponent) { return exponent >= kSmallestPowerOfTen && exponent <= kLargestPowerOfTen; }
 
@@ -262,7 +214,8 @@ constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
 [[gnu::always_inline]] inline __m128i separatorBytes16(const char* p) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // Tab to carriage return is one range; bytes from 0x80 compare negative and fall outside.
-    const __m128i separator = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8(',')));
+    const __m128i separator =
+        _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8(',')));
     return _mm_or_si128(separator, _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('\t' - 1)),
                                                  _mm_cmplt_epi8(c, _mm_set1_epi8('\r' + 1))));
 }
@@ -286,8 +239,8 @@ alignas(64) constexpr unsigned char kPrefixBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 
 // integer when it is below kExactIntegerLimit (both steps are then exact), and at least that
 // limit otherwise.
 [[gnu::always_inline]] inline double sixteenDigitValue(__m128i digits) {
-    const __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
-                                        _mm_srli_epi16(digits, 8));
+    const __m128i tens = _mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10));
+    const __m128i pairs = _mm_add_epi16(tens, _mm_srli_epi16(digits, 8));
     const __m128i quads = _mm_madd_epi16(pairs, _mm_set1_epi32((1 << 16) | 100));
     const __m128i octets = _mm_madd_epi16(_mm_packs_epi32(quads, quads), _mm_set1_epi32((1 << 16) | 10000));
     const __m128d halves = _mm_cvtepi32_pd(octets);
@@ -320,11 +273,11 @@ struct ByteClasses {
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))))};
 }
 
-// Reads the mantissa [p, p + mantissaEnd) (bits `mantissaBits`) of a float token, [+-]digits[.digits], scaled by
-// 10^exponent, when nearestFloat can round it; false otherwise. The mantissa's digits, the
-// dot closed up and the sign read as a leading zero, fill the register from the front and
-// the bytes behind them are zeroed, so that it holds the mantissa times
-// 10^(16 - mantissaEnd) as sixteen digits.
+// Reads the mantissa [p, p + mantissaEnd) (bits `mantissaBits`) of a float token,
+// [+-]digits[.digits], scaled by 10^exponent, when nearestFloat can round it; false
+// otherwise. The mantissa's digits, the dot closed up and the sign read as a leading zero,
+// fill the register from the front and the bytes behind them are zeroed, so that it holds
+// the mantissa times 10^(16 - mantissaEnd) as sixteen digits.
 [[gnu::always_inline]] inline bool readMantissa16(const char* p, const ByteClasses& classes, unsigned mantissaEnd,
                                                   unsigned mantissaBits, int exponent, float& out) {
     const unsigned signBits = kSigns[static_cast<unsigned char>(p[0])];
@@ -410,7 +363,8 @@ size_t countTokens(const char* text, size_t length) {
             previous = separators;
         }
         const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-        n += static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+        n += static_cast<size_t>(_mm_cvtsi128_si64(sums));
+        n += static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
     previousSeparator = static_cast<unsigned>(_mm_movemask_epi8(previous) >> 15) & 1u;
 #endif
@@ -431,8 +385,9 @@ size_t countTokens(const char* text, size_t length) {
 #endif
 
 // Hands each token of the text ending at `end` (its terminating null) to `reader`, as long as
-// `reader.room()` (the values it can still store) allows: `reader.readShort(start, length)` for a token shorter than 16 bytes with
-// 16 bytes readable at its start, `reader.read(start, tokenEnd)` for any other.
+// `reader.room()` (the values it can still store) allows: `reader.readShort(start, length)`
+// for a token shorter than 16 bytes with 16 bytes readable at its start,
+// `reader.read(start, tokenEnd)` for any other.
 //
 // Most of the text is walked in blocks of 64 bytes whose separator bits sit in one register:
 // a token's end and the next token's start are then found by bit arithmetic alone, so the

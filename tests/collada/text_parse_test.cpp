@@ -163,7 +163,10 @@ public:
             const auto bits = static_cast<uint32_t>(random_());
             std::memcpy(&value, &bits, sizeof value);
         } while (!std::isfinite(value));
-        if (chance(50)) value = std::ldexp(std::fabs(value) - std::floor(std::fabs(value)), static_cast<int>(below(40)) - 20);
+        if (chance(50)) {
+            const float fraction = std::fabs(value) - std::floor(std::fabs(value));
+            value = std::ldexp(fraction, static_cast<int>(below(40)) - 20);
+        }
         char text[64];
         switch (below(6)) {
         case 0: std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value)); break;
@@ -205,7 +208,8 @@ public:
     }
 
     std::string junk() {
-        static const char* const kPieces[] = {"x", "e", "E", ".", "+", "-", "e+", "e-", "/", ":", "\x80", "\xc3\xa9", "..", "0", "a"};
+        static const char* const kPieces[] = {"x", "e", "E", ".", "+", "-", "e+", "e-",
+                                              "/", ":", "\x80", "..", "0", "a", "\xc3\xa9"};
         return kPieces[below(std::size(kPieces))];
     }
 
@@ -330,7 +334,7 @@ TEST(TextParse, TableCases) {
     EXPECT_TRUE(parseFloatList(nullptr).empty());
     EXPECT_TRUE(parseIntList(nullptr).empty());
     EXPECT_TRUE(std::signbit(parseFloatList("-0")[0]));
-    EXPECT_TRUE(std::signbit(parseFloatList("                                                                                 -0.0 1")[0]));
+    EXPECT_TRUE(std::signbit(parseFloatList((std::string(80, ' ') + "-0.0 1").c_str())[0]));
 }
 
 }  // namespace
