@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "app/log.h"
@@ -137,7 +138,13 @@ void BuildMeshNodes(CSceneDescription& description, const ExportOptionsRecord& o
             records.push_back(i);
     }
     std::optional<MeshBuildHelper> helper;
-    if (WorthAHelper(description, records)) helper.emplace(description, records, options);
+    if (WorthAHelper(description, records)) {
+        try {
+            helper.emplace(description, records, options);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one builds every mesh.
+        }
+    }
 
     // Log lines, sharing and node order follow the record order whichever thread built a mesh.
     for (size_t j = 0; j < records.size(); ++j) {
