@@ -562,6 +562,7 @@ namespace {
     return leadingInt(std::string_view(p, static_cast<size_t>(tokenEnd - p)));
 }
 
+#if defined(MW_TEXT_SSE2)
 [[gnu::noinline, gnu::cold]] float generalFloat(const char* p, size_t length) {
     return leadingFloat(std::string_view(p, length));
 }
@@ -569,6 +570,7 @@ namespace {
 [[gnu::noinline, gnu::cold]] int32_t generalInt(const char* p, size_t length) {
     return leadingInt(std::string_view(p, length));
 }
+#endif
 
 struct FloatReader {
     const char* end;
@@ -577,12 +579,12 @@ struct FloatReader {
 
     size_t room() const { return static_cast<size_t>(last - out); }
 
-    [[gnu::always_inline]] void readShort([[maybe_unused]] const char* p, [[maybe_unused]] unsigned length) {
 #if defined(MW_TEXT_SSE2)
+    [[gnu::always_inline]] void readShort(const char* p, unsigned length) {
         if (!readCommonFloat16(p, length, *out)) *out = generalFloat(p, length);
         ++out;
-#endif
     }
+#endif
     void read(const char* p, const char* tokenEnd) { *out++ = readFloatToken(p, tokenEnd, end); }
 };
 
@@ -592,12 +594,12 @@ struct IntReader {
 
     size_t room() const { return static_cast<size_t>(last - out); }
 
-    [[gnu::always_inline]] void readShort([[maybe_unused]] const char* p, [[maybe_unused]] unsigned length) {
 #if defined(MW_TEXT_SSE2)
+    [[gnu::always_inline]] void readShort(const char* p, unsigned length) {
         if (!readCommonInt16(p, length, *out)) *out = generalInt(p, length);
         ++out;
-#endif
     }
+#endif
     void read(const char* p, const char* tokenEnd) { *out++ = readIntToken(p, tokenEnd); }
 };
 
