@@ -1,10 +1,5 @@
 // Stage "GenA": from description records to meshes, nodes, lights, cameras and materials.
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <system_error>
-#include <thread>
 
 #include "app/log.h"
 #include "export/export_stages.h"
@@ -13,20 +8,16 @@ namespace {
 
 constexpr uint32_t kMaxMeshVertices = 65535;
 
-// The skin data a record's mesh is built with: the set named "Skin" when it covers every
-// position. A set of that name that does not is ignored and reported (`ignored`).
-struct SkinChoice {
-    const CSkinSetDescription* set = nullptr;
-    bool ignored = false;
-};
-
-SkinChoice ChooseSkin(const CNodeDescription& record) {
+// The skin set named "Skin" when it covers every position; a set of that name that does not
+// is reported and ignored.
+const CSkinSetDescription* ChooseSkin(const CNodeDescription& record) {
     for (const CSkinSetDescription& set : record.skinSets) {
         if (set.name != "Skin") continue;
-        if (set.vertices.size() == record.mesh.positions.size()) return {&set, false};
-        return {nullptr, true};
+        if (set.vertices.size() == record.mesh.positions.size()) return &set;
+        LogText("Warning: Ignoring skinning information as some/all vertices do not have data.");
+        return nullptr;
     }
-    return {};
+    return nullptr;
 }
 
 // The index of an equal mesh already in the list, or the new mesh's index.
@@ -72,87 +63,12 @@ NodeWork MakeNodeWork(const CNodeDescription& record, uint32_t numFrames, const 
     return work;
 }
 
-// Builds the meshes of a list of records on a second thread: the records at odd positions,
-// one at a time, each handed over before the next is started. The caller builds the others
-// and takes the meshes in list order, so at most three built meshes exist at once and the
-// results do not depend on timing. The helper only reads the records it builds.
-class MeshBuildHelper {
-public:
-    MeshBuildHelper(const CSceneDescription& description, const std::vector<size_t>& records,
-                    const ExportOptionsRecord& options)
-        : thread_([this, &description, &records, &options] {
-              for (size_t j = 1; j < records.size(); j += 2) {
-                  const CNodeDescription& record = description.nodes[records[j]];
-                  MeshBuilder mesh = BuildMesh(record.mesh, ChooseSkin(record).set, options);
-                  std::unique_lock lock(mutex_);
-                  taken_.wait(lock, [this] { return !ready_ || stop_; });
-                  if (stop_) return;
-                  ready_ = std::move(mesh);
-                  built_.notify_one();
-              }
-          }) {}
-
-    ~MeshBuildHelper() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        taken_.notify_one();
-        thread_.join();
-    }
-
-    // The next mesh the helper built, in its order.
-    MeshBuilder take() {
-        std::unique_lock lock(mutex_);
-        built_.wait(lock, [this] { return ready_.has_value(); });
-        MeshBuilder mesh = std::move(*ready_);
-        ready_.reset();
-        taken_.notify_one();
-        return mesh;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable built_;
-    std::condition_variable taken_;
-    std::optional<MeshBuilder> ready_;
-    bool stop_ = false;
-    std::thread thread_;  // last: started once the members above exist
-};
-
-// A second thread pays only when there are meshes to share out and work enough to cover
-// starting it.
-bool WorthAHelper(const CSceneDescription& description, const std::vector<size_t>& records) {
-    constexpr size_t kMinTriangles = 20000;
-    if (records.size() < 2 || std::thread::hardware_concurrency() < 2) return false;
-    size_t triangles = 0;
-    for (size_t index : records) triangles += description.nodes[index].mesh.triangles.size();
-    return triangles >= kMinTriangles;
-}
-
 void BuildMeshNodes(CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work) {
-    std::vector<size_t> records;
-    for (size_t i = 0; i < description.nodes.size(); ++i) {
-        const CNodeDescription& record = description.nodes[i];
-        if (record.kind == NodeRecordMesh || (record.kind == NodeRecordJoint && options.exportBoneGeometry))
-            records.push_back(i);
-    }
-    std::optional<MeshBuildHelper> helper;
-    if (WorthAHelper(description, records)) {
-        try {
-            helper.emplace(description, records, options);
-        } catch (const std::system_error&) {
-            // No thread to be had: this one builds every mesh.
-        }
-    }
-
-    // Log lines, sharing and node order follow the record order whichever thread built a mesh.
-    for (size_t j = 0; j < records.size(); ++j) {
-        CNodeDescription& record = description.nodes[records[j]];
+    for (CNodeDescription& record : description.nodes) {
+        const bool wanted = record.kind == NodeRecordMesh || (record.kind == NodeRecordJoint && options.exportBoneGeometry);
+        if (!wanted) continue;
         LogMessage(0, "%s", record.name.c_str());
-        const SkinChoice skin = ChooseSkin(record);
-        if (skin.ignored) LogText("Warning: Ignoring skinning information as some/all vertices do not have data.");
-        MeshBuilder mesh = (helper && j % 2 == 1) ? helper->take() : BuildMesh(record.mesh, skin.set, options);
+        MeshBuilder mesh = BuildMesh(record.mesh, ChooseSkin(record), options);
         if (mesh.vertexCount() > kMaxMeshVertices) {
             mesh.empty();
             LogText(("Warning: Not exporting mesh data for '" + record.name +
