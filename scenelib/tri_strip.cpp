@@ -43,15 +43,15 @@ struct StripLinks {
     uint8_t parity = 1;    // 1 at even positions of a strip (the head has parity 1)
 };
 
-// Everything a trial step reads or writes of one triangle, in one cache line: the trial walks
-// the mesh in no memory order, so each record it touches costs a fetch.
-struct alignas(64) StripTriangle {
+// Everything a trial step changes of one triangle, in half a cache line: trials reach triangles
+// in no memory order, so each record they touch costs a fetch, and small records fit the cache.
+struct alignas(32) StripTriangle {
     StripLinks current;
-    StripLinks saved;              // the last committed assignment
-    uint32_t trialMark = 0;        // the id of the trial it belongs to
-    uint32_t newHeadStamp = 0;     // the stamp of the trial that cut it loose as a head
-    std::array<uint32_t, 6> walkPositions{};  // the walk positions of its six states
+    StripLinks saved;           // the last committed assignment
+    uint32_t trialMark = 0;     // the id of the trial it belongs to
+    uint32_t newHeadStamp = 0;  // the stamp of the trial that cut it loose as a head
 };
+static_assert(sizeof(StripTriangle) == 32);
 
 // The stripper's search state: strips are chains of `next` links from a head without `prev`;
 // a triangle at an odd position is entered across the edge its predecessor's `nextEdge` names,
@@ -261,10 +261,7 @@ void StripSearch::layOutWalks() {
         } while (x != s);
     }
     assert(next == states);
-    for (size_t x = 0; x < states; ++x) {
-        stateAt_[walkPosition_[x]] = uint32_t(x);
-        triangles_[x / 6].walkPositions[x % 6] = walkPosition_[x];
-    }
+    for (size_t x = 0; x < states; ++x) stateAt_[walkPosition_[x]] = uint32_t(x);
     headBits_.assign(states / 64 + 1, 0);
     headBlockCount_.assign(headBits_.size() / kBlockWords + 1, 0);
     isHead_.assign(triangles_.size(), 0);
@@ -307,8 +304,9 @@ int32_t StripSearch::headsAhead(uint32_t position, int32_t needed) const {
 }
 
 bool StripSearch::walkReaches(int32_t t, size_t from, size_t end) const {
-    for (uint32_t position : triangles_[size_t(t)].walkPositions) {
-        if (position >= from && position < end) return true;
+    const uint32_t* positions = &walkPosition_[walkState(t, 0, 0)];
+    for (size_t s = 0; s < 6; ++s) {
+        if (positions[s] >= from && positions[s] < end) return true;
     }
     return false;
 }
