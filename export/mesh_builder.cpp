@@ -183,26 +183,6 @@ zum::VertexStream floatStream(uint32_t components) {
     return s;
 }
 
-}  // namespace
-
-void MeshBuilder::empty() {
-    positions.clear();
-    normals.clear();
-    uvw.clear();
-    colours.clear();
-    bones.clear();
-    weights.clear();
-    triangles.clear();
-    emptied = true;
-}
-
-uint32_t PackColour(const std::array<float, 4>& rgba) {
-    return packComponent(rgba[3]) << 24 | packComponent(rgba[2]) << 16 | packComponent(rgba[1]) << 8 |
-           packComponent(rgba[0]);
-}
-
-namespace {
-
 // Reads a corner of the record; every index is checked against the list it points into, and
 // a missing value reads as its default (normal and texture coordinate zero, colour white).
 class CornerReader {
@@ -280,7 +260,24 @@ bool hasNan(const Corner& c, size_t uvwWidth) {
     return false;
 }
 
+
 }  // namespace
+
+void MeshBuilder::empty() {
+    positions.clear();
+    normals.clear();
+    uvw.clear();
+    colours.clear();
+    bones.clear();
+    weights.clear();
+    triangles.clear();
+    emptied = true;
+}
+
+uint32_t PackColour(const std::array<float, 4>& rgba) {
+    return packComponent(rgba[3]) << 24 | packComponent(rgba[2]) << 16 | packComponent(rgba[1]) << 8 |
+           packComponent(rgba[0]);
+}
 
 MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* skin,
                       const ExportOptionsRecord& options) {
