@@ -7,6 +7,8 @@ namespace {
 // Texts waiting beyond this many bytes make the reader parse one itself before it goes on,
 // so a reader faster than its workers cannot pile up the whole file in the queue.
 constexpr size_t kMaxQueuedBytes = 32u << 20;
+// Finished texts kept for reuse; about what the queue holds at once.
+constexpr size_t kMaxSpareBuffers = 4;
 
 size_t workerCount() {
     // The reading thread keeps one processor busy; the others parse.
@@ -33,7 +35,17 @@ void DeferredTextParser::run(Job& job) {
     for (const ElementAttribute& attribute : job.attributes) {
         job.element->setAttribute(attribute.first.c_str(), attribute.second.c_str());
     }
-    std::string().swap(job.text);
+    job.text.clear();
+    std::lock_guard<std::mutex> lock(spareMutex_);
+    if (spares_.size() < kMaxSpareBuffers) spares_.push_back(std::move(job.text));
+}
+
+std::string DeferredTextParser::spareBuffer() {
+    std::lock_guard<std::mutex> lock(spareMutex_);
+    if (spares_.empty()) return {};
+    std::string buffer = std::move(spares_.back());
+    spares_.pop_back();
+    return buffer;
 }
 
 void DeferredTextParser::apply(CEl_Base& element, std::string text, std::vector<ElementAttribute> attributes) {

@@ -38,6 +38,10 @@ public:
     // Returns once every handed-over text has been applied; the calling thread helps.
     void finish();
 
+    // An empty string whose storage a finished text left behind, so the reader can collect the
+    // next text without growing a new one from nothing (and touching fresh memory) each time.
+    std::string spareBuffer();
+
     static constexpr size_t kDefaultMinimumBytes = 64 * 1024;
 
 private:
@@ -47,7 +51,7 @@ private:
         std::vector<ElementAttribute> attributes;
     };
 
-    static void run(Job& job);
+    void run(Job& job);
     void work();
     // Takes the next job and runs it on the calling thread; false when none is waiting.
     bool runOneQueued(std::unique_lock<std::mutex>& lock);
@@ -57,6 +61,8 @@ private:
     std::condition_variable jobsWaiting_;
     std::condition_variable jobsDone_;
     std::deque<Job> queue_;
+    std::mutex spareMutex_;  // guards spares_ only; taken without mutex_ held
+    std::vector<std::string> spares_;
     size_t queuedBytes_ = 0;
     size_t running_ = 0;
     bool stopping_ = false;

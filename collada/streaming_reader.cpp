@@ -71,9 +71,7 @@ struct ReaderState {
         if (!element.pending) return;
         element.collectingText = false;
         std::unique_ptr<CEl_Base> made = std::move(element.pending);
-        std::string firstText = std::move(text);
-        text.clear();
-        const bool hasText = hasNonBlank(firstText);
+        const bool hasText = hasNonBlank(text);
         if (parsedLater(made->typeId())) {
             // Names and ids now (other readers of the tree may look them up); the text and
             // what must follow it (an array's count) on a worker.
@@ -85,20 +83,25 @@ struct ReaderState {
                     made->setAttribute(attribute.first.c_str(), attribute.second.c_str());
                 }
             }
+            element.attributes.clear();
             if (!element.parent->addChild(made.get())) {
+                text.clear();
                 element.context = nullptr;
                 return;
             }
             CEl_Base* kept = document->registry().add(std::move(made));
             if (hasText) {
-                deferred.apply(*kept, std::move(firstText), std::move(late));
+                deferred.apply(*kept, std::move(text), std::move(late));
+                text = deferred.spareBuffer();
             } else {
+                text.clear();
                 for (const ElementAttribute& attribute : late) kept->setAttribute(attribute.first.c_str(), attribute.second.c_str());
             }
             element.context = kept;
             return;
         }
-        if (hasText) made->setText(firstText.c_str());
+        if (hasText) made->setText(text.c_str());
+        text.clear();
         for (const ElementAttribute& attribute : element.attributes) {
             made->setAttribute(attribute.first.c_str(), attribute.second.c_str());
         }
