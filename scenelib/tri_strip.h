@@ -37,8 +37,8 @@ struct TriangleStrips {
 };
 
 // Work limits of each attempt's improvement passes, in units that do not depend on the machine
-// (so the result does not either). Small meshes never reach them; the defaults keep a
-// 65k-triangle mesh to a few seconds whatever its shape.
+// (so the result does not either). Small meshes never reach them; the defaults keep the passes
+// of a 65k-triangle mesh to a few seconds whatever its shape.
 struct StripBudget {
     size_t trianglePasses = 250000;  // passes x triangles
     uint64_t walkSteps = 20000000;   // triangles attached by the trials' walks
