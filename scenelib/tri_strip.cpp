@@ -514,8 +514,15 @@ void StripSearch::improve(uint32_t seed, const StripBudget& budget) {
     // A pass costs its trials' walks, which on some meshes run long before they fail; the step
     // budget bounds that work too. It is checked between trials, so every commit stays whole.
     const uint64_t stepLimit = walkSteps_ + budget.walkSteps;
+    uint64_t pairStart = walkSteps_;  // the steps when the last pair of passes began
     size_t passesRun = 0;
     while (passes != 0 && passesRun++ < passLimit) {
+        if (!extend && passesRun > 1) {
+            // A pass at threshold 0 pays off only through the pass after it: begin another pair
+            // only when the budget left covers what the last pair took.
+            if (stepLimit - walkSteps_ < walkSteps_ - pairStart) break;
+            pairStart = walkSteps_;
+        }
         for (size_t i = 0; i < count; ++i) {
             const uint32_t a = random.draw();
             keys[i] = a * random.draw();
