@@ -182,15 +182,22 @@ bool CEl_Primitive::cornerSlotIndices(int64_t corner, int32_t* out) {
     const std::vector<int32_t>* list = nullptr;
     int64_t tuple = 0;
     if (!cornerTuple(corner, list, tuple) || !list) return false;
-    auto indexOf = [&](const InputSlot& slot) {
-        return slot.accessor ? tupleIndex(*list, tuple, slot).value_or(-1) : -1;
+    // Runs for every corner of a mesh: the tuple's place is found once, each slot is one
+    // bounds check.
+    const int64_t base = tuple * indexStride_;
+    const int64_t size = static_cast<int64_t>(list->size());
+    const int32_t* indices = list->data();
+    auto indexOf = [&](const InputSlot& slot) -> int32_t {
+        if (!slot.accessor) return -1;
+        const int64_t at = base + slot.offset;
+        return (at >= 0 && at < size) ? indices[at] : -1;
     };
     out[0] = indexOf(position_);
     out[1] = indexOf(normal_);
     out[2] = indexOf(colour_);
-    for (int set = 0; set < kMaxTexCoordSets; ++set) {
-        out[3 + set] = set < texCoordSlotCount_ ? indexOf(texCoords_[static_cast<size_t>(set)]) : -1;
-    }
+    int set = 0;
+    for (; set < texCoordSlotCount_; ++set) out[3 + set] = indexOf(texCoords_[static_cast<size_t>(set)]);
+    for (; set < kMaxTexCoordSets; ++set) out[3 + set] = -1;
     return true;
 }
 

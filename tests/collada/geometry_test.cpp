@@ -207,9 +207,12 @@ TEST(ColladaExtraction, TwoGroupsSplitIntoSubmeshRecords) {
     const CNodeDescription& blue = e.records[2];
     EXPECT_EQ(blue.name, "Corner-submesh1");
     EXPECT_EQ(blue.materialIndex, 1);
+    // The quad's fan repeats two corners: their entries are shared, not stored twice.
     ASSERT_EQ(blue.mesh.triangles.size(), 2u);
-    EXPECT_EQ(blue.mesh.positions.size(), 6u);
-    EXPECT_EQ(blue.mesh.positions[5], (std::array<float, 3>{13, 15, -14}));
+    ASSERT_EQ(blue.mesh.positions.size(), 4u);
+    EXPECT_EQ(blue.mesh.positions[3], (std::array<float, 3>{13, 15, -14}));
+    EXPECT_EQ(blue.mesh.triangles[0].positions, (std::array<int32_t, 3>{0, 1, 2}));
+    EXPECT_EQ(blue.mesh.triangles[1].positions, (std::array<int32_t, 3>{0, 2, 3}));
 }
 
 TEST(ColladaExtraction, OptionsAndMissingData) {
