@@ -44,7 +44,8 @@ struct CTexCoordSetDescription {
     std::vector<std::array<int32_t, 3>> triangles;
 };
 
-// Mesh data of a node record, corner by corner as the document gave it (no welding).
+// Mesh data of a node record as the document gave it, not welded: corners that read the same
+// source indices share their entries, every other corner has its own.
 struct CMeshDescription {
     std::vector<std::array<float, 3>> positions;
     std::vector<std::array<float, 3>> normals;
