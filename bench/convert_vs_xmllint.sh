@@ -21,9 +21,13 @@ runs=${MW_BENCH_RUNS:-3}
 measure() {
   local report="$work/time.txt" best="" peak=0 i wall rss
   for ((i = 0; i < runs; i++)); do
+    # Wall time from nanosecond clock readings: /usr/bin/time rounds to 10 ms, which is the
+    # whole parse time of the small scene.
+    local started ended
+    started=$(date +%s%N)
     /usr/bin/time -v "$@" >"$work/out.txt" 2>"$report" || { cat "$work/out.txt" "$report" >&2; exit 1; }
-    wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$report")
-    wall=$(awk -v w="$wall" 'BEGIN { n = split(w, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; printf "%.3f", s }')
+    ended=$(date +%s%N)
+    wall=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$report")
     if [ -z "$best" ] || awk -v a="$wall" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$wall; fi
     [ "$rss" -gt "$peak" ] && peak=$rss
@@ -38,7 +42,7 @@ for scene in many_meshes single_mesh; do
   read -r conv_s conv_kb < <(measure "$convert" -i="$dae" -o="$work/$scene.zum")
   awk -v n="$scene" -v mb="$(du -m "$dae" | cut -f1)" -v ps="$parse_s" -v pk="$parse_kb" -v cs="$conv_s" -v ck="$conv_kb" 'BEGIN {
     tr = cs / (ps > 0 ? ps : 0.001); mr = ck / pk
-    printf "%-12s %4d MB  xmllint %7.2f s %7.0f MB   convert %7.2f s %7.0f MB   time %.2fx  memory %.2fx  %s\n",
+    printf "%-12s %4d MB  xmllint %7.3f s %7.0f MB   convert %7.3f s %7.0f MB   time %.2fx  memory %.2fx  %s\n",
       n, mb, ps, pk / 1024, cs, ck / 1024, tr, mr, (tr <= 2.0 && mr <= 3.0) ? "ok" : "OVER TARGET"
     exit (tr <= 2.0 && mr <= 3.0) ? 0 : 1 }' || status=1
 done
