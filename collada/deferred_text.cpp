@@ -1,6 +1,7 @@
 #include "collada/deferred_text.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -31,9 +32,14 @@ DeferredTextParser::~DeferredTextParser() {
 }
 
 void DeferredTextParser::run(Job& job) {
-    job.element->setText(job.text.c_str());
-    for (const ElementAttribute& attribute : job.attributes) {
-        job.element->setAttribute(attribute.first.c_str(), attribute.second.c_str());
+    try {
+        job.element->setText(job.text.c_str());
+        for (const ElementAttribute& attribute : job.attributes) {
+            job.element->setAttribute(attribute.first.c_str(), attribute.second.c_str());
+        }
+    } catch (const std::bad_alloc&) {
+        // A worker cannot throw to the reader; the reader asks failed() instead.
+        failed_ = true;
     }
     job.text.clear();
     std::lock_guard<std::mutex> lock(spareMutex_);

@@ -5,6 +5,7 @@
 // finish() has returned. An element handed over is touched by exactly one worker until then.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -37,6 +38,8 @@ public:
 
     // Returns once every handed-over text has been applied; the calling thread helps.
     void finish();
+    // True when memory ran out while a text was applied: its element is incomplete.
+    bool failed() const { return failed_.load(); }
 
     // An empty string whose storage a finished text left behind, so the reader can collect the
     // next text without growing a new one from nothing (and touching fresh memory) each time.
@@ -66,5 +69,6 @@ private:
     size_t queuedBytes_ = 0;
     size_t running_ = 0;
     bool stopping_ = false;
+    std::atomic<bool> failed_{false};
     std::vector<std::thread> workers_;  // started with the first job
 };

@@ -3,6 +3,7 @@
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ struct ReaderState {
     DeferredTextParser deferred;
     bool rootSeen = false;
     bool entityDeclared = false;
+    bool outOfMemory = false;
 
     // Gives the innermost pending element its text and attributes and attaches it, as the
     // DOM walk does before it visits any child.
@@ -127,7 +129,7 @@ ReaderState& stateOf(void* context) {
     return *static_cast<ReaderState*>(parser->_private);
 }
 
-void onStartElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri, int,
+void startElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri, int,
                     const xmlChar**, int attributeCount, int defaultedCount, const xmlChar** attributes) {
     ReaderState& state = stateOf(context);
     const std::string name = qualifiedName(localName, prefix, uri);
@@ -154,6 +156,7 @@ void onStartElement(void* context, const xmlChar* localName, const xmlChar* pref
         return;
     }
 
+    if (state.open.empty()) return;  // nothing follows the root in a document that parses
     OpenElement& parent = state.open.back();
     state.settle(parent);
     OpenElement element;
@@ -175,7 +178,7 @@ void onStartElement(void* context, const xmlChar* localName, const xmlChar* pref
     state.open.push_back(std::move(element));
 }
 
-void onEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+void endElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
     ReaderState& state = stateOf(context);
     if (state.open.empty()) return;
     state.settle(state.open.back());
@@ -183,10 +186,39 @@ void onEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
     state.endTextRun();
 }
 
-void onCharacters(void* context, const xmlChar* text, int length) {
+void characters(void* context, const xmlChar* text, int length) {
     ReaderState& state = stateOf(context);
     if (state.open.empty() || !state.open.back().collectingText || length <= 0) return;
     state.text.append(chars(text), static_cast<size_t>(length));
+}
+
+// Exceptions must not cross libxml2's frames: running out of memory on a huge text stops the
+// parse, and the document counts as not parsed.
+template <typename Handler>
+void guarded(void* context, Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::bad_alloc&) {
+        stateOf(context).outOfMemory = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+    }
+}
+
+void onStartElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                    int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                    const xmlChar** attributes) {
+    guarded(context, [&] {
+        startElement(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
+                     attributes);
+    });
+}
+
+void onEndElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
+    guarded(context, [&] { endElement(context, localName, prefix, uri); });
+}
+
+void onCharacters(void* context, const xmlChar* text, int length) {
+    guarded(context, [&] { characters(context, text, length); });
 }
 
 void onOtherContent(void* context, const xmlChar*, int) { stateOf(context).endTextRun(); }
@@ -232,7 +264,8 @@ StreamedDocument readColladaStream(const char* path, const char* memory, size_t 
 
     // Every handed-over text is in its element before the tree is used or dropped.
     state.deferred.finish();
-    result.parsed = wellFormed && !state.entityDeclared && state.rootSeen;
+    result.parsed = wellFormed && !state.entityDeclared && !state.outOfMemory && !state.deferred.failed() &&
+                    state.rootSeen;
     if (result.parsed && state.document) {
         state.document->registry().resolveAll();
         result.document = std::move(state.document);
