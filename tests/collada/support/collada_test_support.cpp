@@ -18,8 +18,12 @@ std::string captured;
 }  // namespace
 
 LogCapture::LogCapture() {
-    std::lock_guard<std::mutex> lock(captureMutex);
-    captured.clear();
+    {
+        std::lock_guard<std::mutex> lock(captureMutex);
+        captured.clear();
+    }
+    // Not under captureMutex: the context calls the sink under its own lock, so taking the
+    // two in the other order here could deadlock against a logging thread.
     GetConverterContext().SetLogSink([](std::string_view piece) {
         std::lock_guard<std::mutex> inner(captureMutex);
         captured.append(piece);
