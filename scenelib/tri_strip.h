@@ -41,7 +41,7 @@ struct TriangleStrips {
 // of a 65k-triangle mesh to a few seconds whatever its shape.
 struct StripBudget {
     size_t trianglePasses = 250000;  // passes x triangles
-    uint64_t walkSteps = 20000000;   // triangles attached by the trials' walks
+    uint64_t walkSteps = 12000000;   // triangles attached by the trials' walks
 };
 
 // The best of five seeded attempts (fewest strips; the first attempt wins ties).
