@@ -18,20 +18,13 @@ namespace {
 // outright by the reader. COLLADA documents have no use for them.
 constexpr int kParseOptions = XML_PARSE_HUGE | XML_PARSE_NONET;
 
-bool hasNonBlank(const xmlChar* text) {
-    if (!text) return false;
-    for (const xmlChar* p = text; *p; ++p) {
-        if (*p != ' ' && *p != '\t' && *p != '\n') return true;
-    }
-    return false;
-}
-
 // Text, then attributes: derived classes rely on this order (an array's count attribute
 // overrides the count found in its text).
 void applyTextAndAttributes(xmlNode* node, CEl_Base& element) {
     xmlNode* first = node->children;
-    if (first && first->type == XML_TEXT_NODE && hasNonBlank(first->content)) {
-        element.setText(reinterpret_cast<const char*>(first->content));
+    const char* text = first && first->type == XML_TEXT_NODE ? reinterpret_cast<const char*>(first->content) : nullptr;
+    if (text && hasNonBlank(text)) {
+        element.setText(text);
     }
     for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
         if (!attribute->name || !attribute->children) continue;

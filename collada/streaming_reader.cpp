@@ -111,13 +111,6 @@ struct ReaderState {
         element.context = element.parent->addChild(made.get()) ? document->registry().add(std::move(made)) : nullptr;
     }
 
-    static bool hasNonBlank(const std::string& s) {
-        for (char c : s) {
-            if (c != ' ' && c != '\t' && c != '\n') return true;
-        }
-        return false;
-    }
-
     // Any event but text ends the first run of text of the innermost element.
     void endTextRun() {
         if (!open.empty()) open.back().collectingText = false;

@@ -17,6 +17,14 @@ bool equalsNoCase(const char* a, const char* b);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
 // Case-sensitive; two nulls are equal.
 bool equalsExact(const char* a, const char* b);
+// Whether an element's text holds anything besides spaces, tabs and line feeds; the reader
+// gives only such texts to the element.
+inline bool hasNonBlank(std::string_view text) {
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n') return true;
+    }
+    return false;
+}
 
 // The list separators as a byte table: one load per character in the splitting loops.
 inline constexpr auto kListSeparators = [] {
