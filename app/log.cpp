@@ -19,6 +19,15 @@ constexpr const char* kWarnings[kWarnOnceCount] = {
     "WARNING: Meshwright does not support mixed interpolation types for animations.",
 };
 
+thread_local LogCapture* t_capture = nullptr;
+
+void WriteLine(std::string_view text, bool alsoStandardOutput) {
+    if (t_capture)
+        t_capture->events.push_back({std::string(text), alsoStandardOutput, -1});
+    else
+        GetConverterContext().WriteLogLine(text, alsoStandardOutput);
+}
+
 }  // namespace
 
 void LogMessage(int /*progress*/, const char* format, ...) {
@@ -29,16 +38,33 @@ void LogMessage(int /*progress*/, const char* format, ...) {
     const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
     va_end(arguments);
     if (length < 0) return;
-    GetConverterContext().WriteLogLine(buffer, true);
+    WriteLine(buffer, true);
 }
 
 void LogText(const char* text) {
     if (text == nullptr) return;
-    GetConverterContext().WriteLogLine(text, false);
+    WriteLine(text, false);
 }
 
 void WarnOnce(int index) {
+    if (t_capture) {
+        if (index >= 0 && index < kWarnOnceCount) t_capture->events.push_back({std::string(), false, index});
+        return;
+    }
     if (GetConverterContext().RaiseWarning(index)) LogMessage(0, "%s", kWarnings[index]);
 }
 
 void ClearWarnOnce() { GetConverterContext().ClearWarnings(); }
+
+LogCaptureScope::LogCaptureScope(LogCapture& capture) : previous_(t_capture) { t_capture = &capture; }
+
+LogCaptureScope::~LogCaptureScope() { t_capture = previous_; }
+
+void ReplayLog(const LogCapture& capture) {
+    for (const LogCapture::Event& event : capture.events) {
+        if (event.warning >= 0)
+            WarnOnce(event.warning);
+        else
+            WriteLine(event.text, event.alsoStandardOutput);
+    }
+}

@@ -95,6 +95,30 @@ TEST_F(LogTest, LinesFromSeveralThreadsStayWhole) {
     }
 }
 
+TEST_F(LogTest, CapturedLinesAppearOnlyWhenReplayedAndWarningsAreDecidedThen) {
+    UseSink();
+    ::testing::internal::CaptureStdout();
+    LogCapture capture;
+    std::thread ahead([&capture] {
+        LogCaptureScope scope(capture);
+        LogMessage(0, "mesh %d", 7);
+        WarnOnce(2);
+        WarnOnce(-1);
+        LogText("plain");
+    });
+    ahead.join();
+    EXPECT_TRUE(appends_.empty());
+    LogText("before");
+    WarnOnce(2);  // shown now, so the replayed one stays silent
+    ReplayLog(capture);
+    const std::string shown = ::testing::internal::GetCapturedStdout();
+    const std::vector<std::string> expected = {
+        "before", "\n", "WARNING: Ignoring some UV coordinates as ZUM only supports up to (8) sets per mesh.", "\n",
+        "mesh 7", "\n", "plain", "\n"};
+    EXPECT_EQ(appends_, expected);
+    EXPECT_EQ(shown, "WARNING: Ignoring some UV coordinates as ZUM only supports up to (8) sets per mesh.\nmesh 7\n");
+}
+
 struct TestDocument : ConverterDocument {
     explicit TestDocument(bool* destroyed) : destroyed(destroyed) {}
     ~TestDocument() override { *destroyed = true; }
