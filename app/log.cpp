@@ -19,7 +19,7 @@ constexpr const char* kWarnings[kWarnOnceCount] = {
     "WARNING: Meshwright does not support mixed interpolation types for animations.",
 };
 
-thread_local LogCapture* t_capture = nullptr;
+thread_local DeferredLog* t_capture = nullptr;
 
 void WriteLine(std::string_view text, bool alsoStandardOutput) {
     if (t_capture)
@@ -56,12 +56,12 @@ void WarnOnce(int index) {
 
 void ClearWarnOnce() { GetConverterContext().ClearWarnings(); }
 
-LogCaptureScope::LogCaptureScope(LogCapture& capture) : previous_(t_capture) { t_capture = &capture; }
+DeferredLogScope::DeferredLogScope(DeferredLog& capture) : previous_(t_capture) { t_capture = &capture; }
 
-LogCaptureScope::~LogCaptureScope() { t_capture = previous_; }
+DeferredLogScope::~DeferredLogScope() { t_capture = previous_; }
 
-void ReplayLog(const LogCapture& capture) {
-    for (const LogCapture::Event& event : capture.events) {
+void ReplayLog(const DeferredLog& capture) {
+    for (const DeferredLog::Event& event : capture.events) {
         if (event.warning >= 0)
             WarnOnce(event.warning);
         else

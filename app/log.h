@@ -18,7 +18,7 @@ void ClearWarnOnce();
 // What one thread logged while a capture was open on it: lines and one-time warnings in order.
 // Work done ahead on a helper thread logs into a capture, and the thread that takes the work
 // replays it where the work would have run, so the log reads as if nothing ran ahead.
-struct LogCapture {
+struct DeferredLog {
     struct Event {
         std::string text;
         bool alsoStandardOutput = false;  // a LogMessage line rather than LogText
@@ -28,16 +28,16 @@ struct LogCapture {
 };
 
 // Captures the calling thread's log for the scope's lifetime. Scopes nest.
-class LogCaptureScope {
+class DeferredLogScope {
 public:
-    explicit LogCaptureScope(LogCapture& capture);
-    ~LogCaptureScope();
-    LogCaptureScope(const LogCaptureScope&) = delete;
-    LogCaptureScope& operator=(const LogCaptureScope&) = delete;
+    explicit DeferredLogScope(DeferredLog& capture);
+    ~DeferredLogScope();
+    DeferredLogScope(const DeferredLogScope&) = delete;
+    DeferredLogScope& operator=(const DeferredLogScope&) = delete;
 
 private:
-    LogCapture* previous_;
+    DeferredLog* previous_;
 };
 
 // Logs the captured events on the calling thread, in order, as if they were logged now.
-void ReplayLog(const LogCapture& capture);
+void ReplayLog(const DeferredLog& capture);

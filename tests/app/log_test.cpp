@@ -98,9 +98,9 @@ TEST_F(LogTest, LinesFromSeveralThreadsStayWhole) {
 TEST_F(LogTest, CapturedLinesAppearOnlyWhenReplayedAndWarningsAreDecidedThen) {
     UseSink();
     ::testing::internal::CaptureStdout();
-    LogCapture capture;
+    DeferredLog capture;
     std::thread ahead([&capture] {
-        LogCaptureScope scope(capture);
+        DeferredLogScope scope(capture);
         LogMessage(0, "mesh %d", 7);
         WarnOnce(2);
         WarnOnce(-1);
