@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "app/log.h"
+#include "collada/extraction_prefetch.h"
 #include "collada/text_parse.h"
 #include "scenelib/math.h"
 
@@ -159,8 +160,8 @@ void trimCapacity(std::vector<T>& list) {
 // values are fetched and stored once per distinct index set. What is logged and counted stays
 // per corner: the skin warning counts every corner with a position, and the normals message
 // fires at the first corner without a normal.
-bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, const BindingTable& bindings,
-                          SkinVertexSource* skin, MeshExtractionContext& context) {
+void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVertexSource* skin,
+                    MeshExtractionContext& context) {
     ExportOptionsRecord& options = *context.options;
     CMeshDescription& mesh = record.mesh;
     const bool collectSkin = skin && options.exportSkin;
@@ -282,7 +283,6 @@ bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, co
             mesh.texCoordSets.push_back(std::move(set));
         }
     }
-    record.materialIndex = bindings.lookup(primitive.material());
     if (collectSkin) {
         if (positionsWithoutSkin == 0) {
             record.skinSets.push_back({"Skin", std::move(skinVertices)});
@@ -292,10 +292,34 @@ bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, co
                        static_cast<int>(positionsBefore + static_cast<size_t>(cornersWithPosition)));
         }
     }
+}
+
+bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, const BindingTable& bindings,
+                          SkinVertexSource* skin, MeshExtractionContext& context) {
+    ExportOptionsRecord& options = *context.options;
+    if (context.prefetch) {
+        const ExtractionSettings settings = extractionSettingsOf(options, context.upAxisState);
+        if (std::optional<PrefetchedGroup> ahead = context.prefetch->take(primitive, record, settings, skin != nullptr)) {
+            record.mesh = std::move(ahead->mesh);
+            ReplayLog(ahead->log);
+            if (ahead->normalsSwitchedOff) options.exportNormals = false;
+            record.materialIndex = bindings.lookup(primitive.material());
+            return true;
+        }
+    }
+    extractCorners(primitive, record, skin, context);
+    record.materialIndex = bindings.lookup(primitive.material());
+    if (context.prefetch) context.prefetch->noteSettings(extractionSettingsOf(options, context.upAxisState));
     return true;
 }
 
 }  // namespace
+
+void extractGroupAhead(CEl_Primitive& primitive, CNodeDescription& record, ExportOptionsRecord& options,
+                       int32_t upAxisState) {
+    MeshExtractionContext context{&options, upAxisState, nullptr};
+    extractCorners(primitive, record, nullptr, context);
+}
 
 bool extractPrimitive(CEl_Primitive& primitive, CNodeDescription& record,
                       const std::vector<CEl_Instance_Material*>& bindings, SkinVertexSource* skin,

@@ -24,10 +24,13 @@ public:
                             std::vector<std::vector<CBoneInfluence>>& vertices) = 0;
 };
 
+class ExtractionPrefetch;
+
 // What one extraction needs from the conversion.
 struct MeshExtractionContext {
     ExportOptionsRecord* options = nullptr;  // exportNormals may be switched off on the way
     int32_t upAxisState = 0;                 // 2 converts (x, y, z) to (x, z, -y)
+    ExtractionPrefetch* prefetch = nullptr;  // groups extracted ahead, if any
 };
 
 // Position or normal to the output axes.
@@ -41,6 +44,11 @@ int32_t lookupMaterialIndex(const std::vector<CEl_Instance_Material*>& bindings,
 bool extractPrimitive(CEl_Primitive& primitive, CNodeDescription& record,
                       const std::vector<CEl_Instance_Material*>& bindings, SkinVertexSource* skin,
                       MeshExtractionContext& context);
+
+// The corners of a group without a skin into `record`, for extraction ahead of the builder:
+// everything extractPrimitive does but the material look-up.
+void extractGroupAhead(CEl_Primitive& primitive, CNodeDescription& record, ExportOptionsRecord& options,
+                       int32_t upAxisState);
 
 // The geometry into record `recordIndex` of `records`; with several groups, one child record
 // per group named "<name>-submesh<i>", whose indices are also appended to

@@ -1,10 +1,13 @@
 #include "collada/scene_builder.h"
 
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/converter_context.h"
 #include "app/log.h"
 #include "collada/animation.h"
+#include "collada/extraction_prefetch.h"
 #include "collada/geometry.h"
 #include "collada/material_hooks.h"
 #include "collada/mesh_extraction.h"
@@ -106,7 +109,7 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
             auto* geometry = instance ? dynamic_cast<CEl_Geometry*>(instance->target()) : nullptr;
             if (geometry) {
                 if (geometry->primitiveCount() > 1) list->reserve(list->size() + size_t(geometry->primitiveCount()));
-                MeshExtractionContext context{options_, upAxis_};
+                MeshExtractionContext context{options_, upAxis_, prefetch_};
                 extractMesh(*geometry, e, *list, node->recordIndices(), instance->bindings(), nullptr, context);
             }
             break;
@@ -253,6 +256,24 @@ bool CSceneBuilder::buildDescription(CEl_Collada* document, ExportOptionsRecord&
     }
     for (CEl_Base* element : document->registry().list(TypeMaterial))
         if (auto* material = dynamic_cast<CEl_MaterialBase*>(element)) material->setIndex(-1);
+
+    // Meshes are extracted ahead on a second core while this thread walks the nodes.
+    std::optional<ExtractionPrefetch> prefetch;
+    if (extractAhead_) {
+        std::vector<PrefetchJob> jobs = collectPrefetchJobs(*document);
+        if (jobs.size() > 1) {
+            try {
+                prefetch.emplace(std::move(jobs), options, upAxis_);
+            } catch (const std::system_error&) {
+                // No thread to be had: everything is extracted here.
+            }
+        }
+    }
+    prefetch_ = prefetch ? &*prefetch : nullptr;
+    struct ForgetPrefetch {
+        ExtractionPrefetch*& pointer;
+        ~ForgetPrefetch() { pointer = nullptr; }
+    } forget{prefetch_};
 
     for (CEl_Base* library : document->libraries(TypeLibraryMaterials))
         for (CEl_Base* material : library->children())

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "app/export_options.h"
@@ -19,6 +20,7 @@
 #include "collada/scene_description.h"
 
 class CEl_Node;
+class ExtractionPrefetch;
 
 struct SceneBuilderHooks {
     // Appends the material record for `material` (a library_materials child) to
@@ -68,6 +70,10 @@ public:
     // children follow, hung under this node's record or, without one, under `parentNode`'s.
     int32_t buildNode(CEl_Node* node, CEl_Node* parentNode, bool recurse);
 
+    // Whether meshes are extracted ahead on a second thread during the build; on by default
+    // when the machine has more than one core. The result is the same either way.
+    void setExtractAhead(bool on) { extractAhead_ = on; }
+
     const CSceneDescription& description() const { return description_; }
     CSceneDescription& description() { return description_; }
     // Records of the nodes inside library_nodes.
@@ -89,4 +95,6 @@ private:
     ExportOptionsRecord* options_ = nullptr;
     int32_t upAxis_ = 0;
     bool copyLimitLogged_ = false;
+    bool extractAhead_ = std::thread::hardware_concurrency() > 1;
+    ExtractionPrefetch* prefetch_ = nullptr;  // during buildDescription only
 };
