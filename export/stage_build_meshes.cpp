@@ -3,22 +3,33 @@
 
 #include "app/log.h"
 #include "export/export_stages.h"
+#include "export/parallel_work.h"
 
 namespace {
 
 constexpr uint32_t kMaxMeshVertices = 65535;
 
-// The skin set named "Skin" when it covers every position; a set of that name that does not
-// is reported and ignored.
-const CSkinSetDescription* ChooseSkin(const CNodeDescription& record) {
+// The skin data a record's mesh is built with: the set named "Skin" when it covers every
+// position. A set of that name that does not is ignored (`ignored`, reported by the caller).
+struct SkinChoice {
+    const CSkinSetDescription* set = nullptr;
+    bool ignored = false;
+};
+
+SkinChoice ChooseSkin(const CNodeDescription& record) {
     for (const CSkinSetDescription& set : record.skinSets) {
         if (set.name != "Skin") continue;
-        if (set.vertices.size() == record.mesh.positions.size()) return &set;
-        LogText("Warning: Ignoring skinning information as some/all vertices do not have data.");
-        return nullptr;
+        if (set.vertices.size() == record.mesh.positions.size()) return {&set, false};
+        return {nullptr, true};
     }
-    return nullptr;
+    return {};
 }
+
+// A record's mesh as built, possibly on another thread ahead of its turn.
+struct BuiltMesh {
+    MeshBuilder mesh;
+    bool tooManyVertices = false;  // emptied
+};
 
 // The index of an equal mesh already in the list, or the new mesh's index.
 int32_t AddSharedMesh(std::vector<MeshBuilder>& meshes, MeshBuilder&& mesh) {
@@ -63,23 +74,51 @@ NodeWork MakeNodeWork(const CNodeDescription& record, uint32_t numFrames, const 
     return work;
 }
 
+// Builds one record's mesh and releases the record's corner lists and skin sets, on whichever
+// thread builds it, so the description and the welded meshes are not held side by side.
+BuiltMesh BuildRecordMesh(CNodeDescription& record, const SkinChoice& skin, const ExportOptionsRecord& options) {
+    BuiltMesh built;
+    built.mesh = BuildMesh(record.mesh, skin.set, options);
+    if (built.mesh.vertexCount() > kMaxMeshVertices) {
+        built.mesh.empty();
+        built.tooManyVertices = true;
+    }
+    record.mesh = CMeshDescription{};
+    record.skinSets = {};
+    return built;
+}
+
+// Meshes are built on two threads; log lines, sharing and node order follow the record order.
 void BuildMeshNodes(CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work) {
+    std::vector<CNodeDescription*> records;
+    uint64_t triangles = 0;
     for (CNodeDescription& record : description.nodes) {
         const bool wanted = record.kind == NodeRecordMesh || (record.kind == NodeRecordJoint && options.exportBoneGeometry);
         if (!wanted) continue;
+        records.push_back(&record);
+        triangles += record.mesh.triangles.size();
+    }
+    // Chosen before any mesh is built: building releases the skin sets.
+    std::vector<SkinChoice> skins;
+    for (const CNodeDescription* record : records) skins.push_back(ChooseSkin(*record));
+
+    std::vector<BuiltMesh> built(records.size());
+    OrderedWork builds(
+        records.size(), [&](size_t i) { built[i] = BuildRecordMesh(*records[i], skins[i], options); },
+        WorthAnExtraThread(records.size(), triangles));
+    for (size_t i = 0; i < records.size(); ++i) {
+        const CNodeDescription& record = *records[i];
         LogMessage(0, "%s", record.name.c_str());
-        MeshBuilder mesh = BuildMesh(record.mesh, ChooseSkin(record), options);
-        if (mesh.vertexCount() > kMaxMeshVertices) {
-            mesh.empty();
+        if (skins[i].ignored) LogText("Warning: Ignoring skinning information as some/all vertices do not have data.");
+        builds.finish(i);
+        if (built[i].tooManyVertices)
             LogText(("Warning: Not exporting mesh data for '" + record.name +
                      "' as it has more than 65535 vertices.")
                         .c_str());
-        }
+        MeshBuilder mesh = std::move(built[i].mesh);  // a shared copy is freed at once
         NodeWork node = MakeNodeWork(record, work.numFrames, options);
         node.node.index = AddSharedMesh(work.meshes, std::move(mesh));
         work.nodes.push_back(std::move(node));
-        record.mesh = CMeshDescription{};
-        record.skinSets = {};
     }
 }
 

@@ -1,5 +1,9 @@
 // Stage "GenD": the per-mesh geometry steps on the interleaved layout.
+#include <vector>
+
+#include "app/log.h"
 #include "export/export_stages.h"
+#include "export/parallel_work.h"
 #include "export/triangle_order.h"
 #include "scenelib/mesh_layout.h"
 
@@ -32,7 +36,31 @@ bool ProcessMesh(zum::ZumMesh& mesh, const ExportOptionsRecord& options) {
 }  // namespace
 
 bool ProcessMeshes(zum::ZumScene& scene, const ExportOptionsRecord& options) {
-    for (zum::ZumMesh& mesh : scene.meshes)
-        if (!ProcessMesh(mesh, options)) return false;
+    const size_t count = scene.meshes.size();
+    uint64_t faces = 0;
+    for (const zum::ZumMesh& mesh : scene.meshes) faces += mesh.numFaces;
+    // Each mesh logs into its own capture, replayed in mesh order, so the log does not depend
+    // on which thread processed which mesh or how far ahead. The log and the result stop at the
+    // first failing mesh; meshes after it may have been processed ahead (the scene is dropped).
+    std::vector<DeferredLog> logs(count);
+    std::vector<uint8_t> processed(count, 0);
+    OrderedWork steps(
+        count,
+        [&](size_t i) {
+            DeferredLogScope capture(logs[i]);
+            processed[i] = ProcessMesh(scene.meshes[i], options);
+        },
+        WorthAnExtraThread(count, faces));
+    for (size_t i = 0; i < count; ++i) {
+        try {
+            steps.finish(i);
+        } catch (...) {
+            ReplayLog(logs[i]);  // what the mesh logged before it threw
+            throw;
+        }
+        ReplayLog(logs[i]);
+        logs[i] = DeferredLog{};
+        if (!processed[i]) return false;
+    }
     return true;
 }

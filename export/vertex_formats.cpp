@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "export/export_stages.h"
+#include "export/parallel_work.h"
 #include "scenelib/mesh_layout.h"
 #include "scenelib/vertex_types.h"
 
@@ -68,10 +69,18 @@ bool ApplyVertexFormats(const ExportOptionsRecord& options, zum::ZumMesh& mesh) 
     return true;
 }
 
+// The meshes are independent and these steps log nothing, so they are shared out as they come.
 void FormatMeshes(zum::ZumScene& scene, const ExportOptionsRecord& options) {
-    for (zum::ZumMesh& mesh : scene.meshes) {
-        ApplyVertexFormats(options, mesh);
-        if (options.bInterleaved && mesh.numVertices > 0)
-            zum::toggleInterleave(mesh, options.bAlignData ? options.uiPadDataTo : 0);
-    }
+    uint64_t faces = 0;
+    for (const zum::ZumMesh& mesh : scene.meshes) faces += mesh.numFaces;
+    OrderedWork formats(
+        scene.meshes.size(),
+        [&](size_t i) {
+            zum::ZumMesh& mesh = scene.meshes[i];
+            ApplyVertexFormats(options, mesh);
+            if (options.bInterleaved && mesh.numVertices > 0)
+                zum::toggleInterleave(mesh, options.bAlignData ? options.uiPadDataTo : 0);
+        },
+        WorthAnExtraThread(scene.meshes.size(), faces));
+    for (size_t i = 0; i < scene.meshes.size(); ++i) formats.finish(i);
 }
