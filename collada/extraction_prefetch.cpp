@@ -81,40 +81,52 @@ ExtractionPrefetch::~ExtractionPrefetch() {
     thread_.join();
 }
 
+bool ExtractionPrefetch::claim(Job& job, ExportOptionsRecord& options) {
+    if (job.state != State::Waiting) return false;
+    job.state = State::Running;
+    // Settings only ever switch off, so every switch seen so far applies.
+    options = options_;
+    options.exportNormals = options.exportNormals && noted_.normals;
+    options.exportVertexColor = options.exportVertexColor && noted_.colours;
+    options.exportMappingChannel = options.exportMappingChannel && noted_.mapping;
+    return true;
+}
+
+void ExtractionPrefetch::extract(Job& job, ExportOptionsRecord& options) {
+    job.settings = extractionSettingsOf(options, upAxisState_);
+    try {
+        {
+            DeferredLogScope capture(job.prepareLog);
+            job.what.primitive->prepare();
+        }
+        CNodeDescription record;
+        record.name = job.what.recordName;
+        {
+            DeferredLogScope capture(job.result.log);
+            extractGroupAhead(*job.what.primitive, record, options, upAxisState_);
+        }
+        job.result.mesh = std::move(record.mesh);
+        job.result.normalsSwitchedOff = job.settings.normals && !options.exportNormals;
+    } catch (...) {
+        job.failure = std::current_exception();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job.state = State::Done;
+        noted_.normals = noted_.normals && !job.result.normalsSwitchedOff;
+    }
+    changed_.notify_all();
+}
+
 void ExtractionPrefetch::run() {
+    ExportOptionsRecord options;
     for (Job& job : jobs_) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stop_) return;
-            if (job.state != State::Waiting) continue;
-            job.state = State::Running;
-            // Settings only ever switch off, so the builder's switches apply here too.
-            options_.exportNormals = options_.exportNormals && noted_.normals;
-            options_.exportVertexColor = options_.exportVertexColor && noted_.colours;
-            options_.exportMappingChannel = options_.exportMappingChannel && noted_.mapping;
+            if (!claim(job, options)) continue;
         }
-        job.settings = extractionSettingsOf(options_, upAxisState_);
-        try {
-            {
-                DeferredLogScope capture(job.prepareLog);
-                job.what.primitive->prepare();
-            }
-            CNodeDescription record;
-            record.name = job.what.recordName;
-            {
-                DeferredLogScope capture(job.result.log);
-                extractGroupAhead(*job.what.primitive, record, options_, upAxisState_);
-            }
-            job.result.mesh = std::move(record.mesh);
-            job.result.normalsSwitchedOff = job.settings.normals && !options_.exportNormals;
-        } catch (...) {
-            job.failure = std::current_exception();
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            job.state = State::Done;
-        }
-        changed_.notify_all();
+        extract(job, options);
     }
 }
 
@@ -122,10 +134,25 @@ std::optional<PrefetchedGroup> ExtractionPrefetch::take(CEl_Primitive& primitive
                                                         const ExtractionSettings& settings, bool skinned) {
     const auto found = jobOf_.find(&primitive);
     if (found == jobOf_.end()) return std::nullopt;  // never touched by the thread
-    Job& job = jobs_[found->second];
+    const size_t index = found->second;
+    Job& job = jobs_[index];
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&job] { return job.state != State::Running; });
+        // While the thread works on this group, this thread extracts a later one rather than wait.
+        ExportOptionsRecord options;
+        size_t next = index + 1;
+        while (job.state == State::Running) {
+            while (next < jobs_.size() && jobs_[next].state != State::Waiting) ++next;
+            if (next == jobs_.size() || stop_) {
+                changed_.wait(lock, [&job] { return job.state != State::Running; });
+                break;
+            }
+            Job& later = jobs_[next];
+            claim(later, options);
+            lock.unlock();
+            extract(later, options);
+            lock.lock();
+        }
         const State was = job.state;
         job.state = State::Taken;
         if (was != State::Done) return std::nullopt;  // not started, or taken before

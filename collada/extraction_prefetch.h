@@ -53,16 +53,18 @@ struct PrefetchedGroup {
 
 class ExtractionPrefetch {
 public:
-    // Starts the thread at once. Its options start as a copy of `options`; settings the builder
-    // reports through noteSettings() carry over to the groups extracted after.
+    // Starts the thread at once. Groups are extracted under a copy of `options` with every
+    // switch seen so far applied: those the builder reports through noteSettings() and those
+    // made by groups extracted ahead.
     ExtractionPrefetch(std::vector<PrefetchJob> jobs, const ExportOptionsRecord& options, int32_t upAxisState);
     // Waits for the group in progress; groups not started are dropped.
     ~ExtractionPrefetch();
     ExtractionPrefetch(const ExtractionPrefetch&) = delete;
     ExtractionPrefetch& operator=(const ExtractionPrefetch&) = delete;
 
-    // Called by the builder as it extracts `primitive` into `record`: waits while the thread
-    // works on the group, so that no group is ever read by both. When the thread extracted the
+    // Called by the builder as it extracts `primitive` into `record`: while the thread works on
+    // the group, extracts later groups ahead itself, then waits, so that no group is ever read
+    // by both. When the thread extracted the
     // group, replays what preparing it logged and returns the result if `settings`, the record's
     // name and its still empty mesh match; nullopt means the builder extracts the group itself
     // (it is then prepared already). An exception the thread met is thrown here.
@@ -83,13 +85,18 @@ private:
         std::exception_ptr failure;
     };
 
+    // Marks a waiting job running and sets `options` to those it is extracted under; false
+    // when the job is not waiting. Called with the mutex held.
+    bool claim(Job& job, ExportOptionsRecord& options);
+    // Extracts a claimed job and marks it done; on either thread, without the mutex.
+    void extract(Job& job, ExportOptionsRecord& options);
     void run();
 
     std::vector<Job> jobs_;
     std::unordered_map<const CEl_Primitive*, size_t> jobOf_;  // look-ups only
-    ExportOptionsRecord options_;                              // the thread's own copy
+    ExportOptionsRecord options_;                              // the builder's options at the start
     int32_t upAxisState_;
-    ExtractionSettings noted_;  // the builder's latest settings; they only ever switch off
+    ExtractionSettings noted_;  // every switch seen so far; settings only ever switch off
     bool stop_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
