@@ -48,6 +48,7 @@ TEST(OrderedWork, FailureOnTheExtraThreadIsThrownAtItsItemsTurn) {
     std::mutex mutex;
     std::condition_variable started;
     size_t firstExtraItem = SIZE_MAX;
+    bool waitedInVain = false;
     const size_t count = 6;
     OrderedWork work(
         count,
@@ -58,8 +59,9 @@ TEST(OrderedWork, FailureOnTheExtraThreadIsThrownAtItsItemsTurn) {
                 started.notify_all();
                 throw std::bad_alloc();
             }
-            // The caller waits (bounded) until the extra thread has taken an item of its own.
-            started.wait_for(lock, std::chrono::seconds(10), [&] { return firstExtraItem != SIZE_MAX; });
+            // The caller waits (bounded, once) until the extra thread has taken an item of its own.
+            if (!waitedInVain)
+                waitedInVain = !started.wait_for(lock, std::chrono::seconds(10), [&] { return firstExtraItem != SIZE_MAX; });
         },
         true);
     size_t thrownAt = SIZE_MAX;
