@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "export/export_stages.h"
 #include "export/parallel_work.h"
 #include "scenelib/mesh_layout.h"
@@ -73,6 +77,7 @@ bool ApplyVertexFormats(const ExportOptionsRecord& options, zum::ZumMesh& mesh) 
 void FormatMeshes(zum::ZumScene& scene, const ExportOptionsRecord& options) {
     uint64_t faces = 0;
     for (const zum::ZumMesh& mesh : scene.meshes) faces += mesh.numFaces;
+    const bool twoThreads = WorthAnExtraThread(scene.meshes.size(), faces);
     OrderedWork formats(
         scene.meshes.size(),
         [&](size_t i) {
@@ -81,6 +86,12 @@ void FormatMeshes(zum::ZumScene& scene, const ExportOptionsRecord& options) {
             if (options.bInterleaved && mesh.numVertices > 0)
                 zum::toggleInterleave(mesh, options.bAlignData ? options.uiPadDataTo : 0);
         },
-        WorthAnExtraThread(scene.meshes.size(), faces));
+        twoThreads);
     for (size_t i = 0; i < scene.meshes.size(); ++i) formats.finish(i);
+#if defined(__GLIBC__)
+    // Streams rewritten on two threads leave freed memory in both threads' heaps, where neither
+    // reuses the other's; handing the free pages back before the output is serialised keeps
+    // the peak where one thread would have left it.
+    if (twoThreads) malloc_trim(0);
+#endif
 }
