@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "export/export_stages.h"
+#include "export/parallel_work.h"
 
 namespace {
 
@@ -79,8 +80,19 @@ void BuildAnimation(ExportWork& work, const ExportOptionsRecord& options, zum::Z
     scene.numMeshNodes = work.numMeshNodes;
     scene.cameras = std::move(work.cameras);
     scene.lights = std::move(work.lights);
-    scene.meshes.reserve(work.meshes.size());
-    for (const MeshBuilder& mesh : work.meshes) scene.meshes.push_back(MakeZumMesh(mesh, options));
+    // Each mesh becomes its streams on either thread and its builder is freed at once, so the
+    // two forms of the meshes are not all held together.
+    uint64_t faces = 0;
+    for (const MeshBuilder& mesh : work.meshes) faces += mesh.triangleCount();
+    scene.meshes.resize(work.meshes.size());
+    OrderedWork streams(
+        work.meshes.size(),
+        [&](size_t i) {
+            scene.meshes[i] = MakeZumMesh(work.meshes[i], options);
+            work.meshes[i] = MeshBuilder{};
+        },
+        WorthAnExtraThread(work.meshes.size(), faces));
+    for (size_t i = 0; i < work.meshes.size(); ++i) streams.finish(i);
     scene.nodes.reserve(work.nodes.size());
     for (NodeWork& w : work.nodes) scene.nodes.push_back(std::move(w.node));
     scene.materials = std::move(work.materials);
