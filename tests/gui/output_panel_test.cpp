@@ -150,7 +150,7 @@ protected:
         Text()->setUndoList(&undo);
     }
     void TearDown() override {
-        if (Text() != nullptr) Text()->setUndoList(nullptr);
+        if (panel != nullptr && Text() != nullptr) Text()->setUndoList(nullptr);
         OutputPanelTest::TearDown();
     }
     FXUndoList undo;
