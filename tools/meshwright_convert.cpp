@@ -15,6 +15,7 @@
 #include "app/converter_context.h"
 #include "app/log.h"
 #include "export/conversion_stages.h"
+#include "platform/huge_page_heap.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ const Argument* FirstNamed(const ArgumentList& arguments, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    RestartWithHugePageHeap(argv);
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             PrintHelp();

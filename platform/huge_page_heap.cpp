@@ -1,0 +1,56 @@
+#include "platform/huge_page_heap.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr const char* kTunables = "GLIBC_TUNABLES";
+constexpr const char* kHugePages = "glibc.malloc.hugetlb=1";
+// Set for the restarted process: "=" and the user's tunables, or "-" when there were none.
+constexpr const char* kRestarted = "MESHWRIGHT_HEAP_RESTART";
+
+// True unless the kernel has transparent huge pages switched off (or none at all).
+bool HugePagesOnRequest() {
+    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    if (!std::getline(setting, modes)) return false;
+    return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
+}
+
+void RestoreTunables(const char* saved) {
+    if (saved[0] == '=')
+        setenv(kTunables, saved + 1, 1);
+    else
+        unsetenv(kTunables);
+}
+
+}  // namespace
+
+void RestartWithHugePageHeap(char** argv) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
+    if (const char* saved = getenv(kRestarted)) {
+        const std::string original = saved;
+        RestoreTunables(original.c_str());
+        unsetenv(kRestarted);
+        return;
+    }
+    if (!argv || !argv[0] || !HugePagesOnRequest()) return;
+    const char* tunables = getenv(kTunables);
+    if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb")) return;  // the user's choice stands
+    const std::string saved = tunables ? std::string("=") + tunables : std::string("-");
+    const std::string wanted =
+        tunables && tunables[0] != '\0' ? std::string(tunables) + ":" + kHugePages : std::string(kHugePages);
+    if (setenv(kRestarted, saved.c_str(), 1) != 0 || setenv(kTunables, wanted.c_str(), 1) != 0) return;
+    execv("/proc/self/exe", argv);
+    // Not restarted: carry on as started.
+    RestoreTunables(saved.c_str());
+    unsetenv(kRestarted);
+#else
+    (void)argv;
+#endif
+}

@@ -1,0 +1,12 @@
+// Large conversions touch a few hundred megabytes of fresh memory, and every 4 KB page of it
+// costs the kernel a fault. The C library can back its heap with transparent huge pages, but
+// only when told so at start-up, through a tunable read from the environment. The programs
+// therefore start themselves once more with that tunable added, as the first thing in main().
+#pragma once
+
+// Replaces the process by a new start of the same program and arguments with huge pages asked
+// for, when that helps: the C library reads the tunable, the kernel offers huge pages on request,
+// and neither the user's own tunables nor an earlier restart has settled it. In the restarted
+// process the environment is put back as it was, so programs started later do not inherit the
+// tunable. Returns when no restart happens (not needed, not possible, or this is the restart).
+void RestartWithHugePageHeap(char** argv);
