@@ -178,12 +178,18 @@ bool CEl_Primitive::fetchCorner(int64_t corner, PrimitiveVertex& out) {
 }
 
 bool CEl_Primitive::cornerSlotIndices(int64_t corner, int32_t* out) {
-    if (!prepare() || corner < 0 || corner >= 3 * triangleCount_) return false;
+    // Runs for every corner of a mesh: a prepared group and the plain triangle list skip the
+    // virtual calls.
+    if (!(prepared_ ? prepareResult_ : prepare()) || corner < 0 || corner >= 3 * triangleCount_) return false;
     const std::vector<int32_t>* list = nullptr;
     int64_t tuple = 0;
-    if (!cornerTuple(corner, list, tuple) || !list) return false;
-    // Runs for every corner of a mesh: the tuple's place is found once, each slot is one
-    // bounds check.
+    if (typeId() == TypeTriangles) {
+        list = &indices_;
+        tuple = corner;
+    } else if (!cornerTuple(corner, list, tuple) || !list) {
+        return false;
+    }
+    // The tuple's place is found once, each slot is one bounds check.
     const int64_t base = tuple * indexStride_;
     const int64_t size = static_cast<int64_t>(list->size());
     const int32_t* indices = list->data();
