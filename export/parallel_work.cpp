@@ -74,3 +74,10 @@ void OrderedWork::finish(size_t i) {
         std::rethrow_exception(failure);
     }
 }
+
+bool RunOnTwoThreads(size_t count, uint64_t totalSize, std::function<void(size_t)> work) {
+    const bool extraThread = WorthAnExtraThread(count, totalSize);
+    OrderedWork items(count, std::move(work), extraThread);
+    for (size_t i = 0; i < count; ++i) items.finish(i);
+    return extraThread;
+}

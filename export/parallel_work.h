@@ -51,3 +51,7 @@ private:
     std::condition_variable itemDone_;
     std::thread thread_;  // last: started once the members above exist
 };
+
+// Runs `work(i)` for every item, as OrderedWork does, and returns once all have run; with an
+// extra thread when WorthAnExtraThread(count, totalSize). Returns whether one was asked for.
+bool RunOnTwoThreads(size_t count, uint64_t totalSize, std::function<void(size_t)> work);

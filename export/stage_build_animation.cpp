@@ -85,14 +85,10 @@ void BuildAnimation(ExportWork& work, const ExportOptionsRecord& options, zum::Z
     uint64_t faces = 0;
     for (const MeshBuilder& mesh : work.meshes) faces += mesh.triangleCount();
     scene.meshes.resize(work.meshes.size());
-    OrderedWork streams(
-        work.meshes.size(),
-        [&](size_t i) {
-            scene.meshes[i] = MakeZumMesh(work.meshes[i], options);
-            work.meshes[i] = MeshBuilder{};
-        },
-        WorthAnExtraThread(work.meshes.size(), faces));
-    for (size_t i = 0; i < work.meshes.size(); ++i) streams.finish(i);
+    RunOnTwoThreads(work.meshes.size(), faces, [&](size_t i) {
+        scene.meshes[i] = MakeZumMesh(work.meshes[i], options);
+        work.meshes[i] = MeshBuilder{};
+    });
     scene.nodes.reserve(work.nodes.size());
     for (NodeWork& w : work.nodes) scene.nodes.push_back(std::move(w.node));
     scene.materials = std::move(work.materials);

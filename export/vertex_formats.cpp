@@ -77,17 +77,12 @@ bool ApplyVertexFormats(const ExportOptionsRecord& options, zum::ZumMesh& mesh) 
 void FormatMeshes(zum::ZumScene& scene, const ExportOptionsRecord& options) {
     uint64_t faces = 0;
     for (const zum::ZumMesh& mesh : scene.meshes) faces += mesh.numFaces;
-    const bool twoThreads = WorthAnExtraThread(scene.meshes.size(), faces);
-    OrderedWork formats(
-        scene.meshes.size(),
-        [&](size_t i) {
-            zum::ZumMesh& mesh = scene.meshes[i];
-            ApplyVertexFormats(options, mesh);
-            if (options.bInterleaved && mesh.numVertices > 0)
-                zum::toggleInterleave(mesh, options.bAlignData ? options.uiPadDataTo : 0);
-        },
-        twoThreads);
-    for (size_t i = 0; i < scene.meshes.size(); ++i) formats.finish(i);
+    const bool twoThreads = RunOnTwoThreads(scene.meshes.size(), faces, [&](size_t i) {
+        zum::ZumMesh& mesh = scene.meshes[i];
+        ApplyVertexFormats(options, mesh);
+        if (options.bInterleaved && mesh.numVertices > 0)
+            zum::toggleInterleave(mesh, options.bAlignData ? options.uiPadDataTo : 0);
+    });
 #if defined(__GLIBC__)
     // Streams rewritten on two threads leave freed memory in both threads' heaps, where neither
     // reuses the other's; handing the free pages back before the output is serialised keeps
