@@ -77,8 +77,10 @@ void measure(const char* name, const std::string& text, Parse&& parse) {
 int main(int argc, char** argv) {
     const size_t megabytes = argc > 1 ? static_cast<size_t>(std::strtoul(argv[1], nullptr, 10)) : 64;
     const size_t bytes = megabytes * 1000 * 1000;
-    measure("floats 0.12345", fiveDecimalFloats(bytes), parseFloatList);
-    measure("floats %.9g / %.6e", scientificFloats(bytes), parseFloatList);
-    measure("ints 123 4567 89", indices(bytes), parseIntList);
+    auto floats = [](const char* text) { return parseFloatList(text); };
+    auto ints = [](const char* text) { return parseIntList(text); };
+    measure("floats 0.12345", fiveDecimalFloats(bytes), floats);
+    measure("floats %.9g / %.6e", scientificFloats(bytes), floats);
+    measure("ints 123 4567 89", indices(bytes), ints);
     return 0;
 }

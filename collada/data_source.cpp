@@ -19,6 +19,8 @@ bool CEl_Index_List::setText(const char* text) {
     return true;
 }
 
+ListPiece CEl_Index_List::readPiece(const char* text, size_t length) const { return parseIntList(text, length); }
+
 std::vector<int32_t> takeIndexList(CEl_Base& child) {
     if (auto* list = dynamic_cast<CEl_Index_List*>(&child)) return list->takeValues();
     std::vector<int32_t> values = parseIntList(child.getText());
@@ -30,6 +32,13 @@ bool CEl_Float_Array::setText(const char* text) {
     values_ = parseFloatList(text);
     valueCount_ = static_cast<int32_t>(std::min<size_t>(values_.size(), INT32_MAX));
     return true;
+}
+
+ListPiece CEl_Float_Array::readPiece(const char* text, size_t length) const { return parseFloatList(text, length); }
+
+void CEl_Float_Array::endText(std::deque<ListPiece>& pieces) {
+    values_ = joinPieces<float>(pieces);
+    valueCount_ = static_cast<int32_t>(std::min<size_t>(values_.size(), INT32_MAX));
 }
 
 float CEl_Float_Array::value(int64_t i) const {

@@ -3,6 +3,7 @@
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 
+#include <cstdint>
 #include <new>
 #include <string>
 #include <vector>
@@ -56,52 +57,103 @@ struct OpenElement {
     CEl_Base* parent = nullptr;               // the element `pending` will be attached to
     std::vector<ElementAttribute> attributes;  // of `pending`
     bool collectingText = false;              // still in the element's first run of text
+    DeferredTextParser::Stream* stream = nullptr;  // its text, handed over in pieces so far
 };
 
 struct ReaderState {
     std::unique_ptr<CEl_Collada> document;
     std::vector<OpenElement> open;
-    std::string text;  // first run of text of the innermost pending element
+    std::string text;  // first run of text of the innermost pending element, or what is left of it
+    size_t nextCutAt = 0;  // text size at which to try handing a piece over
     DeferredTextParser deferred;
     bool rootSeen = false;
     bool entityDeclared = false;
     bool outOfMemory = false;
 
+    // Attaches a list element ahead of its text: names and ids now (other readers of the tree
+    // may look them up), what must follow the text (an array's count) is returned. Null when
+    // the parent refuses the element, which then takes no text.
+    CEl_Base* attachListElement(OpenElement& element, std::vector<ElementAttribute>& late) {
+        std::unique_ptr<CEl_Base> made = std::move(element.pending);
+        for (ElementAttribute& attribute : element.attributes) {
+            if (equalsNoCase(attribute.first.c_str(), "count")) {
+                late.push_back(std::move(attribute));
+            } else {
+                made->setAttribute(attribute.first.c_str(), attribute.second.c_str());
+            }
+        }
+        element.attributes.clear();
+        if (!element.parent->addChild(made.get())) {
+            element.context = nullptr;
+            return nullptr;
+        }
+        element.context = document->registry().add(std::move(made));
+        return element.context;
+    }
+
+    // Called as the text of the innermost element grows: once it is a big number list, hands
+    // the text read so far over up to its last separator, and keeps the rest.
+    void handOverPiece(OpenElement& element) {
+        if (text.size() < nextCutAt) return;
+        if (!element.stream) {
+            auto* sink = element.pending && parsedLater(element.pending->typeId())
+                             ? dynamic_cast<ListTextSink*>(element.pending.get())
+                             : nullptr;
+            if (!sink) {
+                nextCutAt = SIZE_MAX;
+                return;
+            }
+            std::vector<ElementAttribute> late;
+            CEl_Base* kept = attachListElement(element, late);
+            element.attributes = std::move(late);
+            if (!kept) {
+                text.clear();
+                element.collectingText = false;
+                return;
+            }
+            element.stream = &deferred.openStream(*kept, *sink);
+        }
+        size_t cut = text.size();
+        while (cut > 0 && !isListSeparator(text[cut - 1])) --cut;
+        if (cut == 0) {
+            // One long token so far: look again when the text has doubled, so a hostile token
+            // is not scanned over and over.
+            nextCutAt = text.size() * 2;
+            return;
+        }
+        std::string rest = deferred.spareBuffer();
+        rest.assign(text, cut, std::string::npos);
+        text.resize(cut);
+        deferred.addPiece(*element.stream, std::move(text));
+        text = std::move(rest);
+        nextCutAt = deferred.pieceBytes();
+    }
+
     // Gives the innermost pending element its text and attributes and attaches it, as the
     // DOM walk does before it visits any child.
     void settle(OpenElement& element) {
-        if (!element.pending) return;
         element.collectingText = false;
-        std::unique_ptr<CEl_Base> made = std::move(element.pending);
-        const bool hasText = hasNonBlank(text);
-        if (parsedLater(made->typeId())) {
-            // Names and ids now (other readers of the tree may look them up); the text and
-            // what must follow it (an array's count) on a worker.
-            std::vector<ElementAttribute> late;
-            for (ElementAttribute& attribute : element.attributes) {
-                if (equalsNoCase(attribute.first.c_str(), "count")) {
-                    late.push_back(std::move(attribute));
-                } else {
-                    made->setAttribute(attribute.first.c_str(), attribute.second.c_str());
-                }
-            }
+        if (element.stream) {
+            // The count attribute was kept back when the stream was opened.
+            deferred.closeStream(*element.stream, std::move(text), std::move(element.attributes));
+            text = deferred.spareBuffer();
             element.attributes.clear();
-            if (!element.parent->addChild(made.get())) {
-                text.clear();
-                element.context = nullptr;
-                return;
-            }
-            CEl_Base* kept = document->registry().add(std::move(made));
-            if (hasText) {
-                deferred.apply(*kept, std::move(text), std::move(late));
-                text = deferred.spareBuffer();
-            } else {
-                text.clear();
-                for (const ElementAttribute& attribute : late) kept->setAttribute(attribute.first.c_str(), attribute.second.c_str());
-            }
-            element.context = kept;
+            element.stream = nullptr;
             return;
         }
+        if (!element.pending) return;
+        const bool hasText = hasNonBlank(text);
+        if (parsedLater(element.pending->typeId())) {
+            std::vector<ElementAttribute> late;
+            CEl_Base* kept = attachListElement(element, late);
+            if (kept && hasText) kept->setText(text.c_str());
+            text.clear();
+            if (kept) {
+                for (const ElementAttribute& attribute : late) kept->setAttribute(attribute.first.c_str(), attribute.second.c_str());
+            }
+            return;
+        }
+        std::unique_ptr<CEl_Base> made = std::move(element.pending);
         if (hasText) made->setText(text.c_str());
         text.clear();
         for (const ElementAttribute& attribute : element.attributes) {
@@ -168,6 +220,7 @@ void startElement(void* context, const xmlChar* localName, const xmlChar* prefix
         }
     }
     state.text.clear();
+    state.nextCutAt = state.deferred.pieceBytes();
     state.open.push_back(std::move(element));
 }
 
@@ -183,6 +236,7 @@ void characters(void* context, const xmlChar* text, int length) {
     ReaderState& state = stateOf(context);
     if (state.open.empty() || !state.open.back().collectingText || length <= 0) return;
     state.text.append(chars(text), static_cast<size_t>(length));
+    state.handOverPiece(state.open.back());
 }
 
 // Exceptions must not cross libxml2's frames: running out of memory on a huge text stops the

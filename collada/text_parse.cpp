@@ -607,7 +607,10 @@ struct IntReader {
 
 std::vector<float> parseFloatList(const char* text) {
     if (!text) return {};
-    const size_t length = std::strlen(text);
+    return parseFloatList(text, std::strlen(text));
+}
+
+std::vector<float> parseFloatList(const char* text, size_t length) {
     // Sized by the text itself, so a big array is allocated once and without slack.
     std::vector<float> values(countTokens(text, length));
     FloatReader reader{text + length, values.data(), values.data() + values.size()};
@@ -618,7 +621,10 @@ std::vector<float> parseFloatList(const char* text) {
 
 std::vector<int32_t> parseIntList(const char* text) {
     if (!text) return {};
-    const size_t length = std::strlen(text);
+    return parseIntList(text, std::strlen(text));
+}
+
+std::vector<int32_t> parseIntList(const char* text, size_t length) {
     std::vector<int32_t> values(countTokens(text, length));
     IntReader reader{values.data(), values.data() + values.size()};
     walkTokens(text, text + length, reader);

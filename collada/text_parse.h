@@ -59,6 +59,9 @@ bool tokenBool(std::string_view token);
 
 std::vector<float> parseFloatList(const char* text);
 std::vector<int32_t> parseIntList(const char* text);
+// The same for a text of known length; text[length] must be its terminating null.
+std::vector<float> parseFloatList(const char* text, size_t length);
+std::vector<int32_t> parseIntList(const char* text, size_t length);
 std::vector<std::string> parseNameList(const char* text);
 // Leading number of the whole text (0 for null or no number).
 float parseLeadingFloat(const char* text);

@@ -110,6 +110,15 @@ TEST(StreamingReaderTest, MakesTheTreeTheDomWalkMakes) {
             <polylist count="2"><input semantic="VERTEX" source="#v" offset="0"/><vcount>3 3</vcount><p>)" + bigIndices +
             R"(</p></polylist><polygons><input semantic="VERTEX" source="#v"/><p>)" + bigIndices + R"(</p><p>1 2 3</p></polygons>
             </mesh></geometry></library_geometries>)",
+        // Big texts read in pieces: cut short by a comment or a child element part-way, every
+        // kind of separator, a token longer than a piece, all blanks, references.
+        R"(<library_geometries><geometry id="g"><mesh><source id="s"><float_array id="f" count="9">)" + bigFloats +
+            R"(<!-- stop -->)" + bigFloats + R"(</float_array></source><source id="s2"><float_array id="f2">)" + bigFloats +
+            R"(<x/>)" + bigFloats + R"(</float_array></source><source id="s3"><float_array id="f3">)" +
+            numbers(30000, "%d.%03d,\r\t") + std::string(70000, '7') + " 1e3 &#x31; 2&amp;" + std::string(70000, ' ') +
+            R"( -5</float_array></source><source id="s4"><float_array id="f4" count="2">)" + std::string(200000, '\n') +
+            R"(</float_array></source><triangles count="1"><p>)" + bigIndices + std::string(100000, '9') +
+            R"(</p></triangles></mesh></geometry></library_geometries>)",
     };
     for (const std::string& body : bodies) {
         const std::string xml = colladaDocument(body);
