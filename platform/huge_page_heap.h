@@ -1,7 +1,8 @@
 // Large conversions touch a few hundred megabytes of fresh memory, and every 4 KB page of it
 // costs the kernel a fault. The C library can back its heap with transparent huge pages, but
 // only when told so at start-up, through a tunable read from the environment. The programs
-// therefore start themselves once more with that tunable added, as the first thing in main().
+// therefore start themselves once more with that tunable added, as the first thing in main(),
+// and with one heap for all threads, as only that heap gets huge pages.
 #pragma once
 
 // Replaces the process by a new start of the same program and arguments with huge pages asked

@@ -67,9 +67,11 @@ struct RestartCase {
 TEST(HugePageHeap, RestartAddsTheTunableAndChildrenSeeTheOriginal) {
     if (!KernelOffersHugePages()) GTEST_SKIP() << "no transparent huge pages here";
     const RestartCase cases[] = {
-        {nullptr, "glibc.malloc.hugetlb=1", "(unset)", "restarted"},
-        {"glibc.malloc.tcache_count=3", "glibc.malloc.tcache_count=3:glibc.malloc.hugetlb=1",
+        {nullptr, "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1", "(unset)", "restarted"},
+        {"glibc.malloc.tcache_count=3", "glibc.malloc.tcache_count=3:glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1",
          "glibc.malloc.tcache_count=3", "restarted"},
+        {"glibc.malloc.arena_max=4", "glibc.malloc.arena_max=4:glibc.malloc.hugetlb=1", "glibc.malloc.arena_max=4",
+         "restarted"},
         // The user's own choice stands.
         {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0", "first start"},
     };
