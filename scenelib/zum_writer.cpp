@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/file_rewrite.h"
 #include "scenelib/vertex_types.h"
 #include "scenelib/zum_format.h"
 #include "scenelib/zum_format_interleave.h"
@@ -403,12 +404,8 @@ bool writeScene(std::FILE* file, std::string_view optionsText, std::string_view 
 int saveScene(const char* fileName, std::string_view optionsText, std::string_view historyText,
               const ZumScene& scene) {
     if (fileName == nullptr) return 1;
-    std::FILE* file = std::fopen(fileName, "wb");
-    if (file == nullptr) return 1;
-    const bool written = writeScene(file, optionsText, historyText, scene);
-    // Closing flushes the buffered tail, so its failure is a failed write too.
-    const bool closed = std::fclose(file) == 0;
-    return written && closed ? 0 : 1;
+    const std::vector<uint8_t> bytes = serialiseScene(scene, optionsText, historyText);
+    return RewriteFile(fileName, bytes.data(), bytes.size()) ? 0 : 1;
 }
 
 }  // namespace zum
