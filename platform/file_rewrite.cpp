@@ -8,15 +8,16 @@
 
 namespace {
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
+// Writes all of `data`; `written` tells how far it got.
+bool WriteAll(int fd, const char* data, size_t size, size_t& written) {
+    written = 0;
+    while (written < size) {
+        const ssize_t got = ::write(fd, data + written, size - written);
+        if (got < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        data += written;
-        size -= static_cast<size_t>(written);
+        written += static_cast<size_t>(got);
     }
     return true;
 }
@@ -30,9 +31,12 @@ bool RewriteFile(const char* path, const void* data, size_t size) {
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0;
     const bool regular = ok && S_ISREG(info.st_mode);
-    ok = ok && WriteAll(fd, static_cast<const char*>(data), size);
-    // Only a regular file has a length to cut; a device or pipe just takes the bytes.
-    if (ok && regular) ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    size_t written = 0;
+    ok = ok && WriteAll(fd, static_cast<const char*>(data), size, written);
+    // Only a regular file has a length to cut; a device or pipe just takes the bytes. A write
+    // that failed part-way still cuts the file where it stopped, so no tail of the old
+    // contents follows the new bytes.
+    if (regular && ::ftruncate(fd, static_cast<off_t>(written)) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     return ok;
 }
