@@ -5,6 +5,7 @@
 
 #include "app/log.h"
 #include "export/post_export.h"
+#include "platform/file_rewrite.h"
 #include "scenelib/zum_writer.h"
 
 namespace {
@@ -95,10 +96,7 @@ int WrapAsSource(const char* outputPath, const ExportOptionsRecord& options, con
     if (!ReadWholeFile(outputPath, bytes)) return 1;
     const std::string text = ComposeWrappedSource(outputPath, options.outputKind == OutputSource,
                                                   options.optionsText, history, bytes);
-    File file(std::fopen(outputPath, "w"));
-    if (!file) return 1;
-    if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) return 1;
-    return std::fclose(file.release()) == 0 ? 0 : 1;
+    return RewriteFile(outputPath, text.data(), text.size()) ? 0 : 1;
 }
 
 bool WriteOutput(const char* outputPath, const ExportOptionsRecord& options, const char* historyText,

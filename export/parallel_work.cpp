@@ -75,9 +75,7 @@ void OrderedWork::finish(size_t i) {
     }
 }
 
-bool RunOnTwoThreads(size_t count, uint64_t totalSize, std::function<void(size_t)> work) {
-    const bool extraThread = WorthAnExtraThread(count, totalSize);
-    OrderedWork items(count, std::move(work), extraThread);
+void RunOnTwoThreads(size_t count, uint64_t totalSize, std::function<void(size_t)> work) {
+    OrderedWork items(count, std::move(work), WorthAnExtraThread(count, totalSize));
     for (size_t i = 0; i < count; ++i) items.finish(i);
-    return extraThread;
 }

@@ -53,5 +53,5 @@ private:
 };
 
 // Runs `work(i)` for every item, as OrderedWork does, and returns once all have run; with an
-// extra thread when WorthAnExtraThread(count, totalSize). Returns whether one was asked for.
-bool RunOnTwoThreads(size_t count, uint64_t totalSize, std::function<void(size_t)> work);
+// extra thread when WorthAnExtraThread(count, totalSize).
+void RunOnTwoThreads(size_t count, uint64_t totalSize, std::function<void(size_t)> work);

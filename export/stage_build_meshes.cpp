@@ -1,6 +1,5 @@
 // Stage "GenA": from description records to meshes, nodes, lights, cameras and materials.
 #include <algorithm>
-#include <thread>
 
 #include "app/log.h"
 #include "export/export_stages.h"
@@ -30,20 +29,13 @@ SkinChoice ChooseSkin(const CNodeDescription& record) {
 struct BuiltMesh {
     MeshBuilder mesh;
     bool tooManyVertices = false;  // emptied
-    bool onOtherThread = false;
 };
 
-// The index of an equal mesh already in the list, or the new mesh's index. A mesh built on
-// another thread is kept as a copy made here: its storage came from that thread's heap, while
-// the corner lists released meanwhile left room in this one; copying moves the mesh into that
-// room and frees the other heap for the next mesh, so two threads do not raise the peak.
+// The index of an equal mesh already in the list, or the new mesh's index.
 int32_t AddSharedMesh(std::vector<MeshBuilder>& meshes, BuiltMesh&& built) {
     for (size_t i = 0; i < meshes.size(); ++i)
         if (MeshesEqual(meshes[i], built.mesh)) return static_cast<int32_t>(i);
-    if (built.onOtherThread)
-        meshes.push_back(built.mesh);
-    else
-        meshes.push_back(std::move(built.mesh));
+    meshes.push_back(std::move(built.mesh));
     return static_cast<int32_t>(meshes.size() - 1);
 }
 
@@ -111,13 +103,8 @@ void BuildMeshNodes(CSceneDescription& description, const ExportOptionsRecord& o
     for (const CNodeDescription* record : records) skins.push_back(ChooseSkin(*record));
 
     std::vector<BuiltMesh> built(records.size());
-    const std::thread::id caller = std::this_thread::get_id();
     OrderedWork builds(
-        records.size(),
-        [&](size_t i) {
-            built[i] = BuildRecordMesh(*records[i], skins[i], options);
-            built[i].onOtherThread = std::this_thread::get_id() != caller;
-        },
+        records.size(), [&](size_t i) { built[i] = BuildRecordMesh(*records[i], skins[i], options); },
         WorthAnExtraThread(records.size(), triangles));
     for (size_t i = 0; i < records.size(); ++i) {
         const CNodeDescription& record = *records[i];

@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "export/export_stages.h"
 #include "export/parallel_work.h"
 #include "scenelib/mesh_layout.h"
@@ -77,16 +73,10 @@ bool ApplyVertexFormats(const ExportOptionsRecord& options, zum::ZumMesh& mesh) 
 void FormatMeshes(zum::ZumScene& scene, const ExportOptionsRecord& options) {
     uint64_t faces = 0;
     for (const zum::ZumMesh& mesh : scene.meshes) faces += mesh.numFaces;
-    const bool twoThreads = RunOnTwoThreads(scene.meshes.size(), faces, [&](size_t i) {
+    RunOnTwoThreads(scene.meshes.size(), faces, [&](size_t i) {
         zum::ZumMesh& mesh = scene.meshes[i];
         ApplyVertexFormats(options, mesh);
         if (options.bInterleaved && mesh.numVertices > 0)
             zum::toggleInterleave(mesh, options.bAlignData ? options.uiPadDataTo : 0);
     });
-#if defined(__GLIBC__)
-    // Streams rewritten on two threads leave freed memory in both threads' heaps, where neither
-    // reuses the other's; handing the free pages back before the output is serialised keeps
-    // the peak where one thread would have left it.
-    if (twoThreads) malloc_trim(0);
-#endif
 }

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -11,9 +15,6 @@ namespace {
 
 constexpr const char* kTunables = "GLIBC_TUNABLES";
 constexpr const char* kHugePages = "glibc.malloc.hugetlb=1";
-// One heap for every thread: the heaps the library makes for other threads do not get huge
-// pages, and the reading and building threads allocate much of the memory.
-constexpr const char* kOneHeap = "glibc.malloc.arena_max=1";
 // Set for the restarted process: "=" and the user's tunables, or "-" when there were none.
 constexpr const char* kRestarted = "MESHWRIGHT_HEAP_RESTART";
 
@@ -46,8 +47,8 @@ void RestartWithHugePageHeap(char** argv) {
     const char* tunables = getenv(kTunables);
     if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb")) return;  // the user's choice stands
     const std::string saved = tunables ? std::string("=") + tunables : std::string("-");
-    std::string wanted = tunables && tunables[0] != '\0' ? std::string(tunables) + ":" + kHugePages : kHugePages;
-    if (!tunables || !std::strstr(tunables, "glibc.malloc.arena_max")) wanted = wanted + ":" + kOneHeap;
+    const std::string wanted =
+        tunables && tunables[0] != '\0' ? std::string(tunables) + ":" + kHugePages : std::string(kHugePages);
     if (setenv(kRestarted, saved.c_str(), 1) != 0 || setenv(kTunables, wanted.c_str(), 1) != 0) return;
     execv("/proc/self/exe", argv);
     // Not restarted: carry on as started.
@@ -55,5 +56,13 @@ void RestartWithHugePageHeap(char** argv) {
     unsetenv(kRestarted);
 #else
     (void)argv;
+#endif
+}
+
+void KeepOneHeapForAllThreads() {
+#if defined(__GLIBC__)
+    const char* tunables = getenv(kTunables);
+    if (tunables && std::strstr(tunables, "glibc.malloc.arena_max")) return;  // the user's choice stands
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }

@@ -1,8 +1,7 @@
 // Large conversions touch a few hundred megabytes of fresh memory, and every 4 KB page of it
 // costs the kernel a fault. The C library can back its heap with transparent huge pages, but
 // only when told so at start-up, through a tunable read from the environment. The programs
-// therefore start themselves once more with that tunable added, as the first thing in main(),
-// and with one heap for all threads, as only that heap gets huge pages.
+// therefore start themselves once more with that tunable added, as the first thing in main().
 #pragma once
 
 // Replaces the process by a new start of the same program and arguments with huge pages asked
@@ -11,3 +10,9 @@
 // process the environment is put back as it was, so programs started later do not inherit the
 // tunable. Returns when no restart happens (not needed, not possible, or this is the restart).
 void RestartWithHugePageHeap(char** argv);
+
+// Makes every thread allocate from the one heap the program starts with, unless the user's
+// own tunables say how many heaps to keep. Call before any other thread starts. The heaps the
+// C library would make for further threads get no huge pages, and memory one thread frees is
+// then reused by the others rather than left in a heap of its own.
+void KeepOneHeapForAllThreads();

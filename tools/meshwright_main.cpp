@@ -16,6 +16,7 @@
 
 int main(int argc, char* argv[]) {
     RestartWithHugePageHeap(argv);
+    KeepOneHeapForAllThreads();
     ConverterContext& context = GetConverterContext();
 
     FXApp app("Meshwright v2.05", "Tessaline");

@@ -7,12 +7,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -67,11 +74,9 @@ struct RestartCase {
 TEST(HugePageHeap, RestartAddsTheTunableAndChildrenSeeTheOriginal) {
     if (!KernelOffersHugePages()) GTEST_SKIP() << "no transparent huge pages here";
     const RestartCase cases[] = {
-        {nullptr, "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1", "(unset)", "restarted"},
-        {"glibc.malloc.tcache_count=3", "glibc.malloc.tcache_count=3:glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1",
+        {nullptr, "glibc.malloc.hugetlb=1", "(unset)", "restarted"},
+        {"glibc.malloc.tcache_count=3", "glibc.malloc.tcache_count=3:glibc.malloc.hugetlb=1",
          "glibc.malloc.tcache_count=3", "restarted"},
-        {"glibc.malloc.arena_max=4", "glibc.malloc.arena_max=4:glibc.malloc.hugetlb=1", "glibc.malloc.arena_max=4",
-         "restarted"},
         // The user's own choice stands.
         {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0", "first start"},
     };
@@ -103,5 +108,48 @@ TEST(HugePageHeap, RestartAddsTheTunableAndChildrenSeeTheOriginal) {
     }
     fs::remove(report);
 }
+
+#if defined(__GLIBC__)
+// Heaps the C library keeps, as its own report counts them.
+int HeapCount() {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&text, &size);
+    if (!stream) return -1;
+    malloc_info(0, stream);
+    std::fclose(stream);
+    int count = 0;
+    for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at) ++count;
+    std::free(text);
+    return count;
+}
+
+// Threads started afterwards allocate from the first heap, unless the user's tunables say
+// otherwise. Run in a fresh child: the setting holds for a whole process.
+TEST(HugePageHeap, OneHeapServesEveryThread) {
+    for (const char* userTunables : {static_cast<const char*>(nullptr), "glibc.malloc.arena_max=4"}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (userTunables)
+                setenv("GLIBC_TUNABLES", userTunables, 1);
+            else
+                unsetenv("GLIBC_TUNABLES");
+            KeepOneHeapForAllThreads();
+            std::vector<std::thread> threads;
+            for (int i = 0; i < 3; ++i) threads.emplace_back([] { std::free(std::malloc(1 << 20)); });
+            for (std::thread& thread : threads) thread.join();
+            _exit(HeapCount());
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (userTunables)
+            EXPECT_GT(WEXITSTATUS(status), 1) << "the user's setting was overruled";
+        else
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
+}
+#endif
 
 }  // namespace
