@@ -127,6 +127,9 @@ int HeapCount() {
 // Threads started afterwards allocate from the first heap, unless the user's tunables say
 // otherwise. Run in a fresh child: the setting holds for a whole process.
 TEST(HugePageHeap, OneHeapServesEveryThread) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer brings its own allocator: the C library's heaps go unused";
+#endif
     for (const char* userTunables : {static_cast<const char*>(nullptr), "glibc.malloc.arena_max=4"}) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
