@@ -66,3 +66,12 @@ void KeepOneHeapForAllThreads() {
     mallopt(M_ARENA_MAX, 1);
 #endif
 }
+
+void KeepLargeBlocksInTheHeap() {
+#if defined(__GLIBC__)
+    const char* tunables = getenv(kTunables);
+    if (tunables && std::strstr(tunables, "glibc.malloc.mmap_threshold")) return;  // the user's choice stands
+    // The largest threshold the C library accepts.
+    mallopt(M_MMAP_THRESHOLD, sizeof(long) == 8 ? 32 * 1024 * 1024 : 512 * 1024);
+#endif
+}

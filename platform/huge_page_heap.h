@@ -16,3 +16,10 @@ void RestartWithHugePageHeap(char** argv);
 // C library would make for further threads get no huge pages, and memory one thread frees is
 // then reused by the others rather than left in a heap of its own.
 void KeepOneHeapForAllThreads();
+
+// Serves blocks up to 32 MB from that heap too, unless the user's own tunables set the
+// threshold. By default the C library gives each large block a mapping of its own once it
+// passes a threshold that moves with use; every such mapping goes back to the kernel when
+// freed, so the next large block pays fresh page faults (and clearing) for all its pages,
+// while heap memory is reused. Memory at the top of the heap is still handed back when freed.
+void KeepLargeBlocksInTheHeap();

@@ -98,6 +98,7 @@ const Argument* FirstNamed(const ArgumentList& arguments, const char* name) {
 int main(int argc, char** argv) {
     RestartWithHugePageHeap(argv);
     KeepOneHeapForAllThreads();
+    KeepLargeBlocksInTheHeap();
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             PrintHelp();

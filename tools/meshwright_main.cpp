@@ -17,6 +17,7 @@
 int main(int argc, char* argv[]) {
     RestartWithHugePageHeap(argv);
     KeepOneHeapForAllThreads();
+    KeepLargeBlocksInTheHeap();
     ConverterContext& context = GetConverterContext();
 
     FXApp app("Meshwright v2.05", "Tessaline");

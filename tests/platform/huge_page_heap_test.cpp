@@ -153,6 +153,34 @@ TEST(HugePageHeap, OneHeapServesEveryThread) {
             EXPECT_EQ(WEXITSTATUS(status), 1);
     }
 }
+
+// A block of a few megabytes comes from the heap, not from a mapping of its own, unless the
+// user's tunables set the threshold.
+TEST(HugePageHeap, LargeBlocksComeFromTheHeap) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer brings its own allocator";
+#endif
+    for (const char* userTunables : {static_cast<const char*>(nullptr), "glibc.malloc.mmap_threshold=131072"}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (userTunables)
+                setenv("GLIBC_TUNABLES", userTunables, 1);
+            else
+                unsetenv("GLIBC_TUNABLES");
+            KeepLargeBlocksInTheHeap();
+            auto* block = static_cast<volatile char*>(std::malloc(8 << 20));
+            block[0] = 1;  // used, so the allocation is not left out
+            const int mapped = static_cast<int>(mallinfo2().hblks);
+            std::free(const_cast<char*>(block));
+            _exit(mapped);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), userTunables ? 1 : 0);
+    }
+}
 #endif
 
 }  // namespace
