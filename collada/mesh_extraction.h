@@ -31,6 +31,9 @@ struct MeshExtractionContext {
     ExportOptionsRecord* options = nullptr;  // exportNormals may be switched off on the way
     int32_t upAxisState = 0;                 // 2 converts (x, y, z) to (x, z, -y)
     ExtractionPrefetch* prefetch = nullptr;  // groups extracted ahead, if any
+    // Groups of at least this many triangles are extracted on two threads when they can be;
+    // 0 never splits.
+    int64_t splitFromTriangles = 0;
 };
 
 // Position or normal to the output axes.

@@ -110,6 +110,7 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
             if (geometry) {
                 if (geometry->primitiveCount() > 1) list->reserve(list->size() + size_t(geometry->primitiveCount()));
                 MeshExtractionContext context{options_, upAxis_, prefetch_};
+                if (!prefetch_) context.splitFromTriangles = splitFrom_;
                 extractMesh(*geometry, e, *list, node->recordIndices(), instance->bindings(), nullptr, context);
             }
             break;

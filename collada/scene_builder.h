@@ -18,6 +18,7 @@
 #include "app/export_options.h"
 #include "collada/element.h"
 #include "collada/scene_description.h"
+#include "collada/split_extraction.h"
 
 class CEl_Node;
 class ExtractionPrefetch;
@@ -73,6 +74,10 @@ public:
     // Whether meshes are extracted ahead on a second thread during the build; on by default
     // when the machine has more than one core. The result is the same either way.
     void setExtractAhead(bool on) { extractAhead_ = on; }
+    // When no group is extracted ahead (one group only, or extraction ahead off), groups of at
+    // least `triangles` triangles are extracted on two threads instead; 0 never. On by default
+    // when the machine has more than one core. The result is the same either way.
+    void setSplitExtractionFrom(int64_t triangles) { splitFrom_ = triangles; }
 
     const CSceneDescription& description() const { return description_; }
     CSceneDescription& description() { return description_; }
@@ -96,5 +101,6 @@ private:
     int32_t upAxis_ = 0;
     bool copyLimitLogged_ = false;
     bool extractAhead_ = std::thread::hardware_concurrency() > 1;
+    int64_t splitFrom_ = std::thread::hardware_concurrency() > 1 ? kSplitExtractionFromTriangles : 0;
     ExtractionPrefetch* prefetch_ = nullptr;  // during buildDescription only
 };

@@ -1,7 +1,8 @@
-// Meshes extracted ahead on a second thread give the same description, options and log as
-// extraction on the builder's thread: on a scene made to trip every hand-over (normals switched
-// off half-way, split geometries, shared and unnamed instances, a one-time warning while
-// preparing a group) and on every corpus file.
+// Meshes extracted ahead on a second thread, and large groups extracted in two halves, give the
+// same description, options and log as extraction on the builder's thread: on scenes made to
+// trip every hand-over (normals switched off half-way, split geometries, shared and unnamed
+// instances, a one-time warning while preparing a group, index sets shared across the halves or
+// within a triangle, a position paired with very many normals) and on every corpus file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,11 +53,15 @@ struct Built {
     std::string log;
 };
 
-Built build(CEl_Collada& document, bool ahead, const ExportOptionsRecord& start) {
+enum class Extraction { InTurn, Ahead, InHalves };
+
+Built build(CEl_Collada& document, Extraction mode, const ExportOptionsRecord& start) {
     LogCapture log;
     ClearWarnOnce();  // one conversion each
     CSceneBuilder builder;
-    builder.setExtractAhead(ahead);
+    builder.setExtractAhead(mode == Extraction::Ahead);
+    // Every group of two or more triangles in halves, when that is asked for.
+    builder.setSplitExtractionFrom(mode == Extraction::InHalves ? 2 : 0);
     ExportOptionsRecord options = start;
     const bool ok = builder.buildDescription(&document, options);
     return {(ok ? "built\n" : "not built\n") + dump(builder.description(), options), log.text()};
@@ -110,20 +115,25 @@ TEST(ExtractionPrefetch, SameDescriptionOptionsAndLogAsExtractingInTurn) {
         // Fresh documents: preparing a group happens once per document.
         std::unique_ptr<CEl_Collada> inTurn = parseText(colladaDocument(body));
         ASSERT_TRUE(inTurn);
-        const Built expected = build(*inTurn, false, start);
+        const Built expected = build(*inTurn, Extraction::InTurn, start);
         EXPECT_NE(expected.log.find("Disabling the export of normals as mesh 'nb' has none."), std::string::npos);
         EXPECT_NE(expected.log.find("WARNING: Ignoring some UV coordinates"), std::string::npos);
         EXPECT_NE(expected.log.find("Splitting \"nc\""), std::string::npos);
         for (int round = 0; round < 20; ++round) {
             std::unique_ptr<CEl_Collada> ahead = parseText(colladaDocument(body));
             ASSERT_TRUE(ahead);
-            const Built got = build(*ahead, true, start);
+            const Built got = build(*ahead, Extraction::Ahead, start);
             ASSERT_EQ(got.description, expected.description) << "round " << round;
             ASSERT_EQ(got.log, expected.log) << "round " << round;
             // A second build of the same document finds its groups prepared already.
-            const Built again = build(*ahead, true, start);
+            const Built again = build(*ahead, Extraction::Ahead, start);
             ASSERT_EQ(again.description, expected.description);
         }
+        std::unique_ptr<CEl_Collada> halves = parseText(colladaDocument(body));
+        ASSERT_TRUE(halves);
+        const Built got = build(*halves, Extraction::InHalves, start);
+        EXPECT_EQ(got.description, expected.description);
+        EXPECT_EQ(got.log, expected.log);
     }
 }
 
@@ -143,6 +153,60 @@ TEST(ExtractionPrefetch, JobsFollowTheWalkAndLeaveOutSkinnedAndUnnamed) {
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].recordName, "y-submesh0");
     EXPECT_EQ(jobs[1].recordName, "y-submesh1");
+}
+
+// A group of `triangles` triangles over 24 positions and 24 normals whose corners pick their
+// index pairs from a small pool, so that sets repeat within each half and across the halves,
+// and the second half also reads sets of its own.
+// Every fifth triangle repeats its first corner's pair in its last corner. With `crowded`,
+// position 0 is paired with 12 normals in the first half and 12 others in the second: fewer
+// than a position may share in either half, more than it may in the whole group.
+std::string pooledGroup(const std::string& id, int triangles, bool crowded) {
+    std::string g = "<geometry id=\"" + id + "\"><mesh>" + source(id + "-p", 24, 3) + source(id + "-n", 24, 3) +
+                    "<vertices id=\"" + id + "-v\"><input semantic=\"POSITION\" source=\"#" + id +
+                    "-p\"/></vertices><triangles count=\"" + std::to_string(triangles) +
+                    "\"><input semantic=\"VERTEX\" source=\"#" + id +
+                    "-v\" offset=\"0\"/><input semantic=\"NORMAL\" source=\"#" + id + "-n\" offset=\"1\"/><p>";
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % range;
+    };
+    for (int t = 0; t < triangles; ++t) {
+        uint32_t pairs[3][2];
+        for (auto& pair : pairs) {
+            pair[0] = crowded ? 1 + next(23) : next(24);
+            // The second half also reads pairs the first half has not.
+            pair[1] = (pair[0] + next(t < triangles / 2 ? 3 : 6)) % 24;
+        }
+        if (t % 5 == 0) std::copy(pairs[0], pairs[0] + 2, pairs[2]);
+        if (crowded) {
+            pairs[1][0] = 0;
+            pairs[1][1] = static_cast<uint32_t>(t) % 12 + (t < triangles / 2 ? 0 : 12);
+        }
+        for (auto& pair : pairs) g += std::to_string(pair[0]) + " " + std::to_string(pair[1]) + " ";
+    }
+    return g + "</p></triangles></mesh></geometry>";
+}
+
+TEST(SplitExtraction, SameDescriptionAsExtractingInTurn) {
+    for (bool crowded : {false, true}) {
+        const std::string body = "<library_geometries>" + pooledGroup("g", 200, crowded) +
+                                 "</library_geometries><library_visual_scenes><visual_scene id=\"vs\">"
+                                 "<node id=\"n\"><instance_geometry url=\"#g\"/></node>"
+                                 "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#vs\"/></scene>";
+        for (bool normals : {true, false}) {
+            ExportOptionsRecord start;
+            start.exportNormals = normals;
+            std::unique_ptr<CEl_Collada> inTurn = parseText(colladaDocument(body));
+            std::unique_ptr<CEl_Collada> halves = parseText(colladaDocument(body));
+            ASSERT_TRUE(inTurn && halves);
+            const Built expected = build(*inTurn, Extraction::InTurn, start);
+            const Built got = build(*halves, Extraction::InHalves, start);
+            EXPECT_EQ(got.description, expected.description) << "crowded " << crowded << " normals " << normals;
+            EXPECT_EQ(got.log, expected.log);
+        }
+    }
 }
 
 std::vector<fs::path> corpusFiles() {
@@ -168,17 +232,21 @@ TEST(ExtractionPrefetch, CorpusFilesBuildAlikeEitherWay) {
     start.exportVertexColor = true;
     int compared = 0;
     for (const fs::path& file : files) {
-        std::unique_ptr<CEl_Collada> inTurn, ahead;
+        std::unique_ptr<CEl_Collada> inTurn, ahead, halves;
         {
             LogCapture quiet;
             inTurn = parseColladaFile(file.string().c_str());
             ahead = parseColladaFile(file.string().c_str());
+            halves = parseColladaFile(file.string().c_str());
         }
-        if (!inTurn || !ahead) continue;
-        const Built expected = build(*inTurn, false, start);
-        const Built got = build(*ahead, true, start);
+        if (!inTurn || !ahead || !halves) continue;
+        const Built expected = build(*inTurn, Extraction::InTurn, start);
+        const Built got = build(*ahead, Extraction::Ahead, start);
         ASSERT_EQ(got.description, expected.description) << file;
         ASSERT_EQ(got.log, expected.log) << file;
+        const Built split = build(*halves, Extraction::InHalves, start);
+        ASSERT_EQ(split.description, expected.description) << file;
+        ASSERT_EQ(split.log, expected.log) << file;
         ++compared;
     }
     std::printf("%d corpus files built alike\n", compared);
