@@ -42,7 +42,7 @@ DeferredTextParser::~DeferredTextParser() {
         stopping_ = true;
     }
     jobsWaiting_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
+    for (const std::unique_ptr<HelperThread>& worker : workers_) worker->join();
 }
 
 DeferredTextParser::Stream& DeferredTextParser::openStream(CEl_Base& element, ListTextSink& sink) {
@@ -83,7 +83,7 @@ void DeferredTextParser::startWorkers() {
     if (workersStarted_) return;
     workersStarted_ = true;
     try {
-        for (size_t i = workerCount(); i > 0; --i) workers_.emplace_back([this] { work(); });
+        for (size_t i = workerCount(); i > 0; --i) workers_.push_back(std::make_unique<HelperThread>([this] { work(); }));
     } catch (const std::system_error&) {
         // No more threads to be had: whatever did start takes the queue, and without any the
         // reader reads the pieces itself as they pile up and at finish().

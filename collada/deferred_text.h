@@ -19,6 +19,7 @@
 
 #include "collada/data_source.h"
 #include "collada/element.h"
+#include "platform/helper_thread.h"
 
 // An attribute as the reader found it: name and value.
 using ElementAttribute = std::pair<std::string, std::string>;
@@ -90,5 +91,5 @@ private:
     bool stopping_ = false;
     bool workersStarted_ = false;
     std::atomic<bool> failed_{false};
-    std::vector<std::thread> workers_;  // started with the first stream
+    std::vector<std::unique_ptr<HelperThread>> workers_;  // started with the first stream
 };

@@ -2,11 +2,11 @@
 
 #include <exception>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "collada/corner_sharing.h"
 #include "collada/mesh_extraction.h"
+#include "platform/helper_thread.h"
 #include "scenelib/math.h"
 
 namespace {
@@ -173,7 +173,7 @@ bool extractInTwoHalves(CEl_Primitive& primitive, CNodeDescription& record, cons
     Half first(settings.width);
     Half second(settings.width);
     try {
-        std::thread helper([&] {
+        HelperThread helper([&] {
             try {
                 extractHalf(primitive, middle, count, settings, second);
             } catch (...) {

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <system_error>
+
+#include "platform/helper_thread.h"
 
 namespace {
 
@@ -279,8 +284,11 @@ uint32_t PackColour(const std::array<float, 4>& rgba) {
            packComponent(rgba[0]);
 }
 
-MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* skin,
-                      const ExportOptionsRecord& options) {
+namespace {
+
+// The flags and sizes of the mesh BuildMesh makes from `mesh`, without vertices.
+MeshBuilder EmptyMeshFor(const CMeshDescription& mesh, const CSkinSetDescription* skin,
+                         const ExportOptionsRecord& options) {
     MeshBuilder out;
     out.hasNormals = options.exportNormals;
     out.numUvw = options.exportMappingChannel ? static_cast<uint32_t>(mesh.texCoordSets.size()) : 0;
@@ -295,12 +303,21 @@ MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* s
             for (int32_t c : t.colours)
                 if (inRange(c, mesh.colours.size())) out.coloured = true;
     }
+    return out;
+}
 
+// Distinct vertices rarely outnumber the positions; the welder grows when they do.
+size_t ExpectedVertices(const CMeshDescription& mesh, size_t triangles) {
+    return std::min(3 * triangles, mesh.positions.size());
+}
+
+// Welds the corners of triangles [first, end) of `mesh` into `out`, which holds no vertex yet,
+// through `welder`, which indexes `out`.
+void WeldTriangles(const CMeshDescription& mesh, const CSkinSetDescription* skin, size_t first, size_t end,
+                   MeshBuilder& out, Welder& welder) {
     const size_t positionCount = mesh.positions.size();
-    const size_t cornerCount = 3 * mesh.triangles.size();
-    // Distinct vertices rarely outnumber the positions; the welder grows when they do.
-    const size_t expectedVertices = std::min(cornerCount, positionCount);
-    Welder welder(out, expectedVertices);
+    const size_t cornerCount = 3 * (end - first);
+    const size_t expectedVertices = ExpectedVertices(mesh, end - first);
     out.triangles.reserve(cornerCount);
     out.positions.reserve(3 * expectedVertices);
     out.normals.reserve(3 * expectedVertices);
@@ -321,9 +338,9 @@ MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* s
     std::vector<int32_t> welded(positionCount * width, -1);
     std::vector<int32_t> entries(reader.entryCount());
     // Vertex numbers are kept as int32; beyond that every corner takes the full path.
-    const bool remember = cornerCount <= size_t(INT32_MAX);
+    const bool remember = 3 * mesh.triangles.size() <= size_t(INT32_MAX);
 
-    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+    for (size_t t = first; t < end; ++t) {
         const auto& p = mesh.triangles[t].positions;
         if (p[0] == p[1] || p[1] == p[2] || p[0] == p[2]) continue;
         if (!inRange(p[0], positionCount) || !inRange(p[1], positionCount) || !inRange(p[2], positionCount)) continue;
@@ -347,6 +364,74 @@ MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* s
             }
         }
     }
+}
+
+// Appends the welded `second` half to `first` through `welder`, which indexes `first`: each
+// vertex of the second half is looked up by value among the first half's, as its first corner
+// would have been, and added when new, in the second half's order. The result equals welding
+// both halves' corners in turn. Both halves carry no bone data.
+void JoinWeldedHalves(MeshBuilder& first, Welder& welder, const MeshBuilder& second) {
+    assert(first.influences == 0 && second.influences == 0);
+    const size_t uvwWidth = size_t(first.numUvw) * 3;
+    const uint32_t secondVertices = second.vertexCount();
+    first.positions.reserve(first.positions.size() + second.positions.size());
+    first.normals.reserve(first.normals.size() + second.normals.size());
+    first.uvw.reserve(first.uvw.size() + second.uvw.size());
+    first.colours.reserve(first.colours.size() + second.colours.size());
+    std::vector<uint32_t> joined(secondVertices);
+    Corner corner;
+    for (uint32_t v = 0; v < secondVertices; ++v) {
+        std::copy_n(&second.positions[size_t(v) * 3], 3, corner.position);
+        std::copy_n(&second.normals[size_t(v) * 3], 3, corner.normal);
+        corner.uvw = const_cast<float*>(second.uvw.data() + size_t(v) * uvwWidth);
+        corner.colour = second.coloured ? second.colours[v] : 0;
+        joined[v] = welder.findOrAdd(corner);
+    }
+    first.triangles.reserve(first.triangles.size() + second.triangles.size());
+    for (uint32_t vertex : second.triangles) first.triangles.push_back(joined[vertex]);
+}
+
+}  // namespace
+
+MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* skin,
+                      const ExportOptionsRecord& options, size_t splitFromTriangles) {
+    MeshBuilder out = EmptyMeshFor(mesh, skin, options);
+    const size_t triangles = mesh.triangles.size();
+    if (splitFromTriangles == 0 || triangles < std::max<size_t>(splitFromTriangles, 2) || out.influences > 0) {
+        Welder welder(out, ExpectedVertices(mesh, triangles));
+        WeldTriangles(mesh, skin, 0, triangles, out, welder);
+        return out;
+    }
+    MeshBuilder second = EmptyMeshFor(mesh, skin, options);
+    const size_t middle = triangles / 2;
+    Welder firstWelder(out, ExpectedVertices(mesh, triangles));
+    std::exception_ptr secondFailure;
+    try {
+        HelperThread helper([&] {
+            try {
+                Welder secondWelder(second, ExpectedVertices(mesh, triangles - middle));
+                WeldTriangles(mesh, skin, middle, triangles, second, secondWelder);
+            } catch (...) {
+                secondFailure = std::current_exception();
+            }
+        });
+        std::exception_ptr firstFailure;
+        try {
+            WeldTriangles(mesh, skin, 0, middle, out, firstWelder);
+        } catch (...) {
+            firstFailure = std::current_exception();
+        }
+        helper.join();
+        if (firstFailure) std::rethrow_exception(firstFailure);
+    } catch (const std::system_error&) {
+        // No thread to be had: the whole mesh in turn.
+        MeshBuilder whole = EmptyMeshFor(mesh, skin, options);
+        Welder welder(whole, ExpectedVertices(mesh, triangles));
+        WeldTriangles(mesh, skin, 0, triangles, whole, welder);
+        return whole;
+    }
+    if (secondFailure) std::rethrow_exception(secondFailure);
+    JoinWeldedHalves(out, firstWelder, second);
     return out;
 }
 

@@ -76,9 +76,10 @@ NodeWork MakeNodeWork(const CNodeDescription& record, uint32_t numFrames, const 
 
 // Builds one record's mesh and releases the record's corner lists and skin sets, on whichever
 // thread builds it, so the description and the welded meshes are not held side by side.
-BuiltMesh BuildRecordMesh(CNodeDescription& record, const SkinChoice& skin, const ExportOptionsRecord& options) {
+BuiltMesh BuildRecordMesh(CNodeDescription& record, const SkinChoice& skin, const ExportOptionsRecord& options,
+                          size_t splitFromTriangles) {
     BuiltMesh built;
-    built.mesh = BuildMesh(record.mesh, skin.set, options);
+    built.mesh = BuildMesh(record.mesh, skin.set, options, splitFromTriangles);
     if (built.mesh.vertexCount() > kMaxMeshVertices) {
         built.mesh.empty();
         built.tooManyVertices = true;
@@ -103,8 +104,11 @@ void BuildMeshNodes(CSceneDescription& description, const ExportOptionsRecord& o
     for (const CNodeDescription* record : records) skins.push_back(ChooseSkin(*record));
 
     std::vector<BuiltMesh> built(records.size());
+    // A lone mesh has the second processor to itself.
+    const size_t splitFrom =
+        records.size() == 1 && std::thread::hardware_concurrency() > 1 ? kSplitWeldFromTriangles : 0;
     OrderedWork builds(
-        records.size(), [&](size_t i) { built[i] = BuildRecordMesh(*records[i], skins[i], options); },
+        records.size(), [&](size_t i) { built[i] = BuildRecordMesh(*records[i], skins[i], options, splitFrom); },
         WorthAnExtraThread(records.size(), triangles));
     for (size_t i = 0; i < records.size(); ++i) {
         const CNodeDescription& record = *records[i];
