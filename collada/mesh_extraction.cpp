@@ -75,6 +75,11 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
     mesh.triangles.reserve(mesh.triangles.size() + triangleCount);
     const int width = 3 + primitive.texCoordSlotCount();
     CornerSetTable table(width);
+    // A closed mesh has about half as many positions as triangles.
+    const size_t expectedEntries = triangleCount / 2 + 16;
+    table.reserve(expectedEntries);
+    mesh.positions.reserve(mesh.positions.size() + expectedEntries);
+    if (options.exportNormals) mesh.normals.reserve(mesh.normals.size() + expectedEntries);
 
     struct CornerState {
         int32_t indices[kCornerSlotCount];
@@ -100,7 +105,10 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
             setCount = corners[2].texCoordSets;
             sets.resize(static_cast<size_t>(setCount));
             if (options.exportMappingChannel) {
-                for (CTexCoordSetDescription& set : sets) set.triangles.reserve(triangleCount);
+                for (CTexCoordSetDescription& set : sets) {
+                    set.triangles.reserve(triangleCount);
+                    set.values.reserve(expectedEntries);
+                }
             }
         }
 

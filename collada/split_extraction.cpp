@@ -44,8 +44,18 @@ struct alignas(64) Half {
 // whatever the split does not handle.
 void extractHalf(CEl_Primitive& primitive, int64_t first, int64_t end, const Settings& settings, Half& half) {
     const size_t triangles = static_cast<size_t>(end - first);
-    half.triangles.reserve(triangles);
+    // The first half's triangle list becomes the group's, so it has room for all of them.
+    half.triangles.reserve(first == 0 ? static_cast<size_t>(primitive.triangleCount()) : triangles);
     half.texValues.resize(settings.mapping ? static_cast<size_t>(settings.setCount) : 0);
+    // A closed mesh has about half as many positions as triangles.
+    const size_t entries = triangles / 2 + 16;
+    half.table.reserve(entries);
+    half.positions.reserve(entries);
+    if (settings.normals) half.normals.reserve(entries);
+    for (auto& values : half.texValues) values.reserve(entries);
+    half.entries.reserve(entries);
+    half.firstOfItsSet.reserve(entries);
+    half.entrySets.reserve(entries * static_cast<size_t>(settings.width));
     struct CornerState {
         int32_t indices[kCornerSlotCount];
         bool isShared = false;

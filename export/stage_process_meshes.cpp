@@ -27,7 +27,9 @@ bool ProcessMesh(zum::ZumMesh& mesh, const ExportOptionsRecord& options) {
     const bool tangents = options.bTangentSpace && mesh.numUvw() > 0;
     if (tangents) AddTangentStreams(mesh);
     if (options.cS == 1) zum::permuteCorners(mesh, 0, 2, 1);
-    zum::toggleInterleave(mesh, 1);
+    // Interleaving and back again costs two copies of every vertex; only the steps that work
+    // on the interleaved layout need it.
+    if (genDNeedsInterleaving(mesh, options, tangents)) zum::toggleInterleave(mesh, 1);
     const bool ok = processMeshGenD(mesh, options, tangents);
     if (mesh.isInterleaved()) zum::toggleInterleave(mesh, 0);
     return ok;

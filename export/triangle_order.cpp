@@ -157,3 +157,11 @@ bool processMeshGenD(zum::ZumMesh& mesh, const ExportOptionsRecord& options, boo
     if (!options.bIndexed) zum::deindex(mesh);
     return true;
 }
+
+bool genDNeedsInterleaving(const zum::ZumMesh& mesh, const ExportOptionsRecord& options, bool tangentStreamsAdded) {
+    // Each term is a step of processMeshGenD that reads or moves vertices or faces.
+    const bool batches = options.dwBoneLimit != 0 && mesh.boneIndices.components != 0;
+    const bool ordered = options.eTriSort >= TriSortGeometry && options.eTriSort <= TriSortStrip;
+    return batches || (tangentStreamsAdded && mesh.numUvw() > 0) || ordered || options.bSortVtx ||
+           options.ePrimType == 1 || !options.bIndexed;
+}

@@ -35,3 +35,8 @@ void SortMeshVertices(zum::ZumMesh& mesh);
 // stage (too many influences, bone batching failed); a failed tangent-space step is logged and
 // the mesh goes on without it. The mesh stays interleaved; de-interleaving is the caller's.
 bool processMeshGenD(zum::ZumMesh& mesh, const ExportOptionsRecord& options, bool tangentStreamsAdded);
+
+// False when processMeshGenD, under these options, would only check and clear the mesh's bone
+// batches and strips and leave its vertices and faces as they are: the mesh then need not be
+// interleaved for it.
+bool genDNeedsInterleaving(const zum::ZumMesh& mesh, const ExportOptionsRecord& options, bool tangentStreamsAdded);
