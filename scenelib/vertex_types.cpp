@@ -304,6 +304,14 @@ void selectComponents(VertexStream& stream, uint32_t vertexCount, std::span<cons
     if (stream.data.empty()) return;  // nothing stored to select from
 
     const uint32_t oldStride = stream.stride != 0 ? stream.stride : elementBytes(stream);
+    // Every component kept in its own place: float values would be decoded and encoded back
+    // bit for bit, so a tightly packed float stream stays as it is.
+    static constexpr int32_t kInOrder[] = {'x', 'y', 'z', 'w'};
+    bool inOrder = newCount == stream.components && stream.type == VertexFloat && oldStride == newStride &&
+                   stream.data.size() == size_t(vertexCount) * newStride;
+    for (uint32_t j = 0; j < newCount && inOrder; ++j) inOrder = selectors[j] == kInOrder[j];
+    if (inOrder) return;
+
     const uint32_t vertices = storedVertices(stream, vertexCount, oldStride);
     const uint32_t encodeCount = packedComponents(stream.type) * newCount;
     std::vector<uint8_t> selectedBytes(size_t(vertexCount) * newStride, 0);

@@ -238,6 +238,16 @@ TEST(VertexTypes, SelectComponents) {
     ASSERT_EQ(n.components, 3u);
     EXPECT_EQ(readElement(mesh, n, 0)[2], -3);
 
+    // All components in place: the bytes stay, a NaN's payload included.
+    VertexStream kept = floatStream({1, 2, 3, 4, 5, 6}, 3);
+    const uint32_t payload = 0x7FA00001u;  // a signalling NaN
+    std::memcpy(kept.data.data() + 4, &payload, 4);
+    const std::vector<uint8_t> before = kept.data;
+    const int32_t xyzw[] = {'x', 'y', 'z', 'w'};
+    selectComponents(kept, 2, xyzw);
+    EXPECT_EQ(kept.data, before);
+    EXPECT_EQ(kept.components, 3u);
+
     VertexStream none = floatStream({1, 2}, 2);
     const int32_t nothing[] = {0};
     selectComponents(none, 1, nothing);
