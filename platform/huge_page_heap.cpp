@@ -1,11 +1,14 @@
 #include "platform/huge_page_heap.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -73,5 +76,31 @@ void KeepLargeBlocksInTheHeap() {
     if (tunables && std::strstr(tunables, "glibc.malloc.mmap_threshold")) return;  // the user's choice stands
     // The largest threshold the C library accepts.
     mallopt(M_MMAP_THRESHOLD, sizeof(long) == 8 ? 32 * 1024 * 1024 : 512 * 1024);
+#endif
+}
+
+bool ReserveHugePageHeap(size_t bytes) {
+#if defined(__GLIBC__) && defined(__linux__)
+    const char* tunables = getenv(kTunables);
+    if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb")) return false;  // the user's choice stands
+    if (!HugePagesOnRequest() || bytes > static_cast<size_t>(INT_MAX)) return false;
+    // The heap's next growth takes `bytes` more than asked; the growth is only address space
+    // until touched, and the pad also keeps the heap from shrinking below it.
+    if (mallopt(M_TOP_PAD, static_cast<int>(bytes)) == 0) return false;
+    // A block larger than the room left at the heap's top makes it grow now.
+    void* first = std::malloc(mallinfo2().keepcost + (size_t(1) << 16));
+    if (!first) return false;
+    const auto start = reinterpret_cast<uintptr_t>(first);
+    const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = start / page * page;
+    // Advised while the block holds the heap at its full size: freeing it may trim the top.
+    const bool grown = end > from && end - from >= bytes / 2;
+    const bool advised = grown && madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE) == 0;
+    std::free(first);
+    return advised;
+#else
+    (void)bytes;
+    return false;
 #endif
 }

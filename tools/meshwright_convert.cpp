@@ -96,9 +96,9 @@ const Argument* FirstNamed(const ArgumentList& arguments, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    RestartWithHugePageHeap(argv);
     KeepOneHeapForAllThreads();
     KeepLargeBlocksInTheHeap();
+    ReserveHugePageHeap(size_t(1) << 30);
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             PrintHelp();

@@ -181,6 +181,50 @@ TEST(HugePageHeap, LargeBlocksComeFromTheHeap) {
         EXPECT_EQ(WEXITSTATUS(status), userTunables ? 1 : 0);
     }
 }
+
+// Size of the huge-page-backed memory of this process, from the kernel's summary.
+long AnonHugeKilobytes() {
+    std::ifstream summary("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(summary, line))
+        if (line.rfind("AnonHugePages:", 0) == 0) return std::atol(line.c_str() + 14);
+    return -1;
+}
+
+// The reserved heap gets huge pages as it is touched, without a restart; the user's own
+// huge-page tunable is left to decide. Run in a fresh child: the heap is the process's.
+TEST(HugePageHeap, ReservedHeapGetsHugePages) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer brings its own allocator";
+#endif
+    if (!KernelOffersHugePages()) GTEST_SKIP() << "no transparent huge pages here";
+    for (const char* userTunables : {static_cast<const char*>(nullptr), "glibc.malloc.hugetlb=0"}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (userTunables)
+                setenv("GLIBC_TUNABLES", userTunables, 1);
+            else
+                unsetenv("GLIBC_TUNABLES");
+            KeepOneHeapForAllThreads();
+            KeepLargeBlocksInTheHeap();
+            const bool reserved = ReserveHugePageHeap(size_t(64) << 20);
+            auto* block = static_cast<char*>(std::malloc(size_t(16) << 20));
+            if (!block) _exit(3);
+            std::memset(block, 1, size_t(16) << 20);
+            const long huge = AnonHugeKilobytes();
+            std::free(block);
+            _exit((reserved ? 1 : 0) | (huge > 0 ? 2 : 0));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (userTunables)
+            EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the user's setting was overruled";
+        else
+            EXPECT_EQ(WEXITSTATUS(status), 3) << "1: reserved, 2: huge pages in use";
+    }
+}
 #endif
 
 }  // namespace
