@@ -70,8 +70,8 @@ public:
         return Added::Yes;
     }
 
-    // Room for `sets` sets before the record list grows.
-    void reserve(size_t sets) { records_.reserve(sets * stride_); }
+    // Room for `sets` more sets before the record list grows.
+    void reserve(size_t sets) { records_.reserve(records_.size() + sets * stride_); }
 
 private:
     static constexpr int kMaxChain = 16;

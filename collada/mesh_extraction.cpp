@@ -75,8 +75,8 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
     mesh.triangles.reserve(mesh.triangles.size() + triangleCount);
     const int width = 3 + primitive.texCoordSlotCount();
     CornerSetTable table(width);
-    // A closed mesh has about half as many positions as triangles.
-    const size_t expectedEntries = triangleCount / 2 + 16;
+    // A closed mesh has about half as many positions as triangles; the rest is room for seams.
+    const size_t expectedEntries = triangleCount / 2 + triangleCount / 8 + 16;
     table.reserve(expectedEntries);
     mesh.positions.reserve(mesh.positions.size() + expectedEntries);
     if (options.exportNormals) mesh.normals.reserve(mesh.normals.size() + expectedEntries);

@@ -47,8 +47,8 @@ void extractHalf(CEl_Primitive& primitive, int64_t first, int64_t end, const Set
     // The first half's triangle list becomes the group's, so it has room for all of them.
     half.triangles.reserve(first == 0 ? static_cast<size_t>(primitive.triangleCount()) : triangles);
     half.texValues.resize(settings.mapping ? static_cast<size_t>(settings.setCount) : 0);
-    // A closed mesh has about half as many positions as triangles.
-    const size_t entries = triangles / 2 + 16;
+    // A closed mesh has about half as many positions as triangles; the rest is room for seams.
+    const size_t entries = triangles / 2 + triangles / 8 + 16;
     half.table.reserve(entries);
     half.positions.reserve(entries);
     if (settings.normals) half.normals.reserve(entries);
@@ -126,6 +126,7 @@ void extractHalf(CEl_Primitive& primitive, int64_t first, int64_t end, const Set
 bool joinEntries(Half& first, const Half& second, const Settings& settings, std::vector<SharedCorner>& joined) {
     const auto firstEntries = static_cast<int32_t>(first.positions.size());
     joined.resize(second.entries.size());
+    first.table.reserve(second.entries.size());
     first.positions.reserve(first.positions.size() + second.positions.size());
     first.normals.reserve(first.normals.size() + second.normals.size());
     first.colours.reserve(first.colours.size() + second.colours.size());
