@@ -70,7 +70,7 @@ ExtractionPrefetch::ExtractionPrefetch(std::vector<PrefetchJob> jobs, const Expo
         jobOf_.emplace(jobs[i].primitive, i);
         jobs_[i].what = std::move(jobs[i]);
     }
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::make_unique<HelperThread>([this] { run(); });
 }
 
 ExtractionPrefetch::~ExtractionPrefetch() {
@@ -78,7 +78,7 @@ ExtractionPrefetch::~ExtractionPrefetch() {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
-    thread_.join();
+    thread_->join();
 }
 
 bool ExtractionPrefetch::claim(Job& job, ExportOptionsRecord& options) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "app/log.h"
 #include "collada/geometry.h"
 #include "collada/scene_description.h"
+#include "platform/helper_thread.h"
 
 class CEl_Collada;
 
@@ -100,5 +102,5 @@ private:
     bool stop_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::thread thread_;
+    std::unique_ptr<HelperThread> thread_;
 };

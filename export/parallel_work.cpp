@@ -20,7 +20,7 @@ OrderedWork::OrderedWork(size_t count, std::function<void(size_t)> work, bool us
     : work_(std::move(work)), states_(count, State::Waiting), failures_(count) {
     if (!useExtraThread || count < 2) return;
     try {
-        thread_ = std::thread([this] { runExtraThread(); });
+        thread_ = std::make_unique<HelperThread>([this] { runExtraThread(); });
     } catch (const std::system_error&) {
         // No thread to be had: finish() runs every item on the calling thread.
     }
@@ -33,7 +33,7 @@ void OrderedWork::stop() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopped_ = true;
     }
-    if (thread_.joinable()) thread_.join();
+    if (thread_) thread_->join();
 }
 
 void OrderedWork::runItem(size_t i, std::unique_lock<std::mutex>& lock) {

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/helper_thread.h"
 
 // True when `count` items of `totalSize` in all (triangles, for example) are worth an extra
 // thread: at least two items, a second processor, and work enough to cover starting a thread.
@@ -49,7 +52,7 @@ private:
     bool stopped_ = false;
     std::mutex mutex_;
     std::condition_variable itemDone_;
-    std::thread thread_;  // last: started once the members above exist
+    std::unique_ptr<HelperThread> thread_;  // last: started once the members above exist
 };
 
 // Runs `work(i)` for every item, as OrderedWork does, and returns once all have run; with an
