@@ -61,6 +61,10 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
     std::vector<std::vector<CBoneInfluence>> skinVertices;
     int64_t positionsWithoutSkin = 0;
     const size_t positionsBefore = mesh.positions.size();
+    // A corner after the export of normals is switched off keeps no normal entry, while
+    // earlier corners of its position have one.
+    const bool followsFromStart = mesh.positions.empty() && mesh.triangles.empty();
+    const bool normalsAtStart = options.exportNormals;
     int64_t cornersWithPosition = 0;
 
     std::vector<CTexCoordSetDescription> sets;
@@ -178,6 +182,7 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
         }
     }
 
+    mesh.entriesFollowPositions = followsFromStart && options.exportNormals == normalsAtStart;
     trimCapacity(mesh.positions);
     trimCapacity(mesh.normals);
     trimCapacity(mesh.colours);

@@ -52,6 +52,10 @@ struct CMeshDescription {
     std::vector<std::array<float, 4>> colours;  // RGBA
     std::vector<CTriangleDescription> triangles;
     std::vector<CTexCoordSetDescription> texCoordSets;
+    // True when every corner that uses a position entry also uses the same normal, colour and
+    // texture entries: a position entry then stands for a whole vertex. The extraction makes
+    // its meshes so; welding relies on it only to skip comparing the other entries.
+    bool entriesFollowPositions = false;
 
     bool empty() const { return triangles.empty(); }
 };

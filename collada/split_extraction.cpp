@@ -223,6 +223,7 @@ bool extractInTwoHalves(CEl_Primitive& primitive, CNodeDescription& record, cons
         }
         mesh.triangles.push_back(out);
     }
+    mesh.entriesFollowPositions = true;
     trimCapacity(mesh.positions);
     trimCapacity(mesh.normals);
     trimCapacity(mesh.colours);

@@ -333,8 +333,10 @@ void WeldTriangles(const CMeshDescription& mesh, const CSkinSetDescription* skin
     const CornerReader reader(mesh, skin, out);
     // Per position entry: the vertex its last welded corner got (-1 = none yet) and that
     // corner's other entries. A corner that repeats them has the same values, so it gets the
-    // same vertex without hashing, since equal vertices are never added twice.
-    const size_t width = 1 + reader.entryCount();
+    // same vertex without hashing, since equal vertices are never added twice. When the other
+    // entries follow from the position entry, the vertex alone is kept and nothing compared.
+    const bool follow = mesh.entriesFollowPositions;
+    const size_t width = follow ? 1 : 1 + reader.entryCount();
     std::vector<int32_t> welded(positionCount * width, -1);
     std::vector<int32_t> entries(reader.entryCount());
     // Vertex numbers are kept as int32; beyond that every corner takes the full path.
@@ -349,8 +351,8 @@ void WeldTriangles(const CMeshDescription& mesh, const CSkinSetDescription* skin
 
         for (int k = 0; k < 3; ++k) {
             int32_t* known = &welded[static_cast<size_t>(p[k]) * width];
-            reader.entries(t, k, entries.data());
-            if (known[0] >= 0 && sameInts(entries.data(), known + 1, entries.size())) {
+            if (!follow) reader.entries(t, k, entries.data());
+            if (known[0] >= 0 && (follow || sameInts(entries.data(), known + 1, entries.size()))) {
                 out.triangles.push_back(static_cast<uint32_t>(known[0]));
                 continue;
             }
@@ -360,7 +362,7 @@ void WeldTriangles(const CMeshDescription& mesh, const CSkinSetDescription* skin
             // A NaN never equals itself: such a corner always takes the full path.
             if (remember && !hasNan(corner, uvwWidth)) {
                 known[0] = static_cast<int32_t>(vertex);
-                std::copy(entries.begin(), entries.end(), known + 1);
+                if (!follow) std::copy(entries.begin(), entries.end(), known + 1);
             }
         }
     }

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+
+#include "app/log.h"
+#include "collada/collada_loader.h"
+#include "collada/scene_builder.h"
+#include "support/export_test_support.h"
 
 namespace {
 
@@ -312,6 +320,55 @@ TEST(MeshBuilder, EqualityToleratesTinyPositionDifferencesOnly) {
     mesh = CornerMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, std::vector<Vec3>(3));
     mesh.texCoordSets[0].values[0][0] = 0.00001f;  // texture coordinates must match exactly
     EXPECT_FALSE(MeshesEqual(a, BuildMesh(mesh, nullptr, options)));
+}
+
+// Meshes as the extraction makes them say that a position entry stands for a whole vertex;
+// welding them with that knowledge gives what comparing every entry gives, on every corpus file.
+TEST(MeshBuilder, ExtractedMeshesWeldAlikeWithAndWithoutComparingEntries) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+#ifdef MW_CORPUS
+    std::error_code error;
+    for (const char* part : {"cts", "assorted"}) {
+        const fs::path root = fs::path(MW_CORPUS) / part;
+        if (!fs::is_directory(root, error)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
+            std::string extension = entry.path().extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+            if (entry.is_regular_file() && extension == ".dae") files.push_back(entry.path());
+        }
+    }
+#endif
+    if (files.empty()) GTEST_SKIP() << "no COLLADA corpus";
+    std::sort(files.begin(), files.end());
+    auto sameBytes = [](const auto& a, const auto& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
+    };
+    int meshes = 0;
+    for (const fs::path& file : files) {
+        LogCapture quiet;
+        std::unique_ptr<CEl_Collada> document = parseColladaFile(file.string().c_str());
+        if (!document) continue;
+        ExportOptionsRecord options;
+        options.exportVertexColor = true;
+        CSceneBuilder builder;
+        if (!builder.buildDescription(document.get(), options)) continue;
+        for (const CNodeDescription& record : builder.description().nodes) {
+            // A mesh whose normals were switched off half-way is made without the promise.
+            if (record.mesh.triangles.empty() || !record.mesh.entriesFollowPositions) continue;
+            CMeshDescription compared = record.mesh;
+            compared.entriesFollowPositions = false;
+            const MeshBuilder fast = BuildMesh(record.mesh, nullptr, options);
+            const MeshBuilder full = BuildMesh(compared, nullptr, options);
+            ASSERT_EQ(fast.triangles, full.triangles) << file << " " << record.name;
+            ASSERT_TRUE(sameBytes(fast.positions, full.positions) && sameBytes(fast.normals, full.normals) &&
+                        sameBytes(fast.uvw, full.uvw) && fast.colours == full.colours)
+                << file << " " << record.name;
+            ++meshes;
+        }
+    }
+    std::printf("%d extracted meshes welded alike\n", meshes);
+    EXPECT_GT(meshes, 100);
 }
 
 }  // namespace
