@@ -1,10 +1,7 @@
 #include "collada/split_extraction.h"
 
-#include <algorithm>
-#include <atomic>
 #include <exception>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "collada/corner_sharing.h"
@@ -123,13 +120,12 @@ void extractHalf(CEl_Primitive& primitive, int64_t first, int64_t end, const Set
 
 // Joins `second` to `first`: an entry of the second half whose set the first half read uses the
 // first half's entry, as it would have found it in the table; any other entry is appended in
-// the second half's order, as it would have been read fresh. Fills `joined` (sized for every
-// entry of the second half) with the second half's entries in the joined numbering, and
-// `joinedCount` with how many are there so far. False when a position's sets fill its chain
-// (the serial extraction would then have stopped sharing them).
-bool joinEntries(Half& first, const Half& second, const Settings& settings, std::vector<SharedCorner>& joined,
-                 std::atomic<size_t>& joinedCount) {
+// the second half's order, as it would have been read fresh. Returns the second half's entries
+// in the joined numbering, or nothing when a position's sets fill its chain (the serial
+// extraction would then have stopped sharing them).
+bool joinEntries(Half& first, const Half& second, const Settings& settings, std::vector<SharedCorner>& joined) {
     const auto firstEntries = static_cast<int32_t>(first.positions.size());
+    joined.resize(second.entries.size());
     first.table.reserve(second.entries.size());
     first.positions.reserve(first.positions.size() + second.positions.size());
     first.normals.reserve(first.normals.size() + second.normals.size());
@@ -141,7 +137,6 @@ bool joinEntries(Half& first, const Half& second, const Settings& settings, std:
         SharedCorner found;
         if (first.table.find(set, found) && found.position < firstEntries) {
             joined[j] = found;
-            joinedCount.store(j + 1, std::memory_order_release);
             continue;
         }
         // Not read in the first half, or read only by a corner of this entry's own triangle,
@@ -162,50 +157,8 @@ bool joinEntries(Half& first, const Half& second, const Settings& settings, std:
             first.texValues[s].push_back(second.texValues[s][static_cast<size_t>(own.position)]);
         if (second.firstOfItsSet[j] && first.table.add(set, entry) == CornerSetTable::Added::ChainFull) return false;
         joined[j] = entry;
-        joinedCount.store(j + 1, std::memory_order_release);
     }
     return true;
-}
-
-// What the two threads tell each other once the halves are extracted.
-struct Handover {
-    std::atomic<bool> secondDone{false};
-    std::atomic<int> next{0};  // 0: wait, 1: renumber the second half's triangles, 2: stop
-    std::atomic<size_t> joinedCount{0};
-};
-
-// Waits for `ready` without giving the processor away at once: the other thread is usually a
-// moment from it, but on a single processor it must be let run.
-template <typename Ready>
-void waitFor(Ready ready) {
-    for (int spins = 0; !ready(); ++spins) {
-        if (spins < 256) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        } else {
-            std::this_thread::yield();
-        }
-    }
-}
-
-// The second half's triangles in the joined numbering, into `out`, each once the entries it
-// uses are joined.
-void renumberTriangles(const Half& second, const std::vector<SharedCorner>& joined, const Settings& settings,
-                       const std::atomic<size_t>& joinedCount, CTriangleDescription* out) {
-    size_t available = 0;
-    for (const CTriangleDescription& local : second.triangles) {
-        const auto needed = static_cast<size_t>(std::max({local.positions[0], local.positions[1], local.positions[2]}));
-        if (needed >= available) waitFor([&] { return (available = joinedCount.load(std::memory_order_acquire)) > needed; });
-        CTriangleDescription triangle;
-        for (size_t k = 0; k < 3; ++k) {
-            const SharedCorner& entry = joined[static_cast<size_t>(local.positions[k])];
-            triangle.positions[k] = entry.position;
-            if (settings.normals) triangle.normals[k] = entry.normal;
-            if (settings.colours) triangle.colours[k] = entry.colour;
-        }
-        *out++ = triangle;
-    }
 }
 
 }  // namespace
@@ -230,11 +183,6 @@ bool extractInTwoHalves(CEl_Primitive& primitive, CNodeDescription& record, cons
     const int64_t middle = count / 2;
     Half first(settings.width);
     Half second(settings.width);
-    // Once both halves are read, this thread joins the entries while the helper renumbers the
-    // second half's triangles right behind it, into the first half's list.
-    Handover handover;
-    std::vector<SharedCorner> joined;
-    bool joinedAll = false;
     try {
         HelperThread helper([&] {
             try {
@@ -242,57 +190,39 @@ bool extractInTwoHalves(CEl_Primitive& primitive, CNodeDescription& record, cons
             } catch (...) {
                 second.failure = std::current_exception();
             }
-            handover.secondDone.store(true, std::memory_order_release);
-            int next = 0;
-            waitFor([&] { return (next = handover.next.load(std::memory_order_acquire)) != 0; });
-            if (next == 1)
-                renumberTriangles(second, joined, settings, handover.joinedCount,
-                                  first.triangles.data() + static_cast<size_t>(middle));
         });
-        // Whatever happens here, the helper is told whether to renumber before it is joined
-        // (the guard goes before the helper when this block is left early).
-        struct Release {
-            Handover& handover;
-            void now() {
-                int waiting = 0;
-                handover.next.compare_exchange_strong(waiting, 2);
-            }
-            ~Release() { now(); }
-        } release{handover};
         try {
             extractHalf(primitive, 0, middle, settings, first);
         } catch (...) {
             first.failure = std::current_exception();
         }
-        waitFor([&] { return handover.secondDone.load(std::memory_order_acquire); });
-        if (!first.failure && !second.failure && first.plain && second.plain) {
-            joined.resize(second.entries.size());
-            first.triangles.resize(static_cast<size_t>(count));
-            handover.next.store(1, std::memory_order_release);
-            // When the join stops short, the helper would wait for entries that will not come:
-            // it is let see them all (what it then writes is dropped).
-            try {
-                joinedAll = joinEntries(first, second, settings, joined, handover.joinedCount);
-            } catch (...) {
-                handover.joinedCount.store(second.entries.size(), std::memory_order_release);
-                throw;
-            }
-            if (!joinedAll) handover.joinedCount.store(second.entries.size(), std::memory_order_release);
-        }
-        release.now();
         helper.join();
     } catch (const std::system_error&) {
         return false;  // no thread to be had
     }
     if (first.failure) std::rethrow_exception(first.failure);
     if (second.failure) std::rethrow_exception(second.failure);
-    if (!joinedAll) return false;
+    if (!first.plain || !second.plain) return false;
+
+    std::vector<SharedCorner> joined;
+    if (!joinEntries(first, second, settings, joined)) return false;
 
     CMeshDescription& mesh = record.mesh;
     mesh.positions = std::move(first.positions);
     mesh.normals = std::move(first.normals);
     mesh.colours = std::move(first.colours);
     mesh.triangles = std::move(first.triangles);
+    mesh.triangles.reserve(static_cast<size_t>(count));
+    for (const CTriangleDescription& local : second.triangles) {
+        CTriangleDescription out;
+        for (size_t k = 0; k < 3; ++k) {
+            const SharedCorner& entry = joined[static_cast<size_t>(local.positions[k])];
+            out.positions[k] = entry.position;
+            if (settings.normals) out.normals[k] = entry.normal;
+            if (settings.colours) out.colours[k] = entry.colour;
+        }
+        mesh.triangles.push_back(out);
+    }
     mesh.entriesFollowPositions = true;
     trimCapacity(mesh.positions);
     trimCapacity(mesh.normals);
