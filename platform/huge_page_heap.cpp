@@ -84,19 +84,31 @@ bool ReserveHugePageHeap(size_t bytes) {
     const char* tunables = getenv(kTunables);
     if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb")) return false;  // the user's choice stands
     if (!HugePagesOnRequest() || bytes > static_cast<size_t>(INT_MAX)) return false;
-    // The heap's next growth takes `bytes` more than asked; the growth is only address space
-    // until touched, and the pad also keeps the heap from shrinking below it.
-    if (mallopt(M_TOP_PAD, static_cast<int>(bytes)) == 0) return false;
+    // The C library's defaults, put back for whatever is not reserved.
+    constexpr int kDefaultTopPad = 128 * 1024;
+    constexpr int kDefaultTrimThreshold = 128 * 1024;
+    // Freed memory at the top stays: handing it back would shrink the reserved range, and
+    // memory the heap grows by later is not advised.
+    if (mallopt(M_TRIM_THRESHOLD, INT_MAX) == 0) return false;
+    // The heap's next growth takes `bytes` more than asked: address space only until touched.
+    // Only this growth: with such a pad every later growth would ask for as much again, and a
+    // limit on address space would then fail every allocation.
+    mallopt(M_TOP_PAD, static_cast<int>(bytes));
     // A block larger than the room left at the heap's top makes it grow now.
     void* first = std::malloc(mallinfo2().keepcost + (size_t(1) << 16));
-    if (!first) return false;
+    mallopt(M_TOP_PAD, kDefaultTopPad);
+    if (!first) {
+        mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold);
+        return false;
+    }
     const auto start = reinterpret_cast<uintptr_t>(first);
     const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t from = start / page * page;
-    // Advised while the block holds the heap at its full size: freeing it may trim the top.
+    // Advised while the block holds the heap at its full size.
     const bool grown = end > from && end - from >= bytes / 2;
     const bool advised = grown && madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE) == 0;
+    if (!advised) mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold);
     std::free(first);
     return advised;
 #else

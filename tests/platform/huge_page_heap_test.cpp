@@ -4,6 +4,7 @@
 #include "platform/huge_page_heap.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -224,6 +225,40 @@ TEST(HugePageHeap, ReservedHeapGetsHugePages) {
         else
             EXPECT_EQ(WEXITSTATUS(status), 3) << "1: reserved, 2: huge pages in use";
     }
+}
+
+// Under a limit on address space smaller than the reservation, nothing is reserved and the
+// heap goes on serving blocks as usual.
+TEST(HugePageHeap, ReservationBeyondTheAddressLimitLeavesTheHeapWorking) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer brings its own allocator";
+#endif
+    if (!KernelOffersHugePages()) GTEST_SKIP() << "no transparent huge pages here";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        unsetenv("GLIBC_TUNABLES");
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = rlim_t(768) << 20;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(9);
+        KeepOneHeapForAllThreads();
+        KeepLargeBlocksInTheHeap();
+        const bool reserved = ReserveHugePageHeap(size_t(1) << 30);
+        int served = 0;
+        for (int i = 0; i < 64; ++i) {
+            auto* block = static_cast<volatile char*>(std::malloc(size_t(1) << 20));
+            if (block) {
+                block[0] = 1;
+                ++served;
+            }
+        }
+        _exit(reserved ? 8 : served == 64 ? 0 : 7);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "8: reserved beyond the limit, 7: blocks refused";
 }
 #endif
 
