@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "collada/geometry.h"
+#include "collada/mesh_extraction.h"
+#include "scenelib/math.h"
 
 // Description indices that the first corner of a group with a given source-index set
 // received; later corners with the same set read the same values and reuse them.
@@ -124,4 +126,15 @@ inline bool hasNanValue(const PrimitiveVertex& corner, const std::array<float, 3
 template <typename T>
 void trimCapacity(std::vector<T>& list) {
     if (list.capacity() - list.size() > list.size() / 4) list.shrink_to_fit();
+}
+
+// Appends the corner's normal, in the output axes and of unit length, to `normals` and returns
+// its index; the corner is left holding the stored value (what the NaN check must see).
+inline int32_t storeUnitNormal(std::vector<std::array<float, 3>>& normals, PrimitiveVertex& corner,
+                               int32_t upAxisState) {
+    const std::array<float, 3> n = toOutputAxes(corner.normal, upAxisState);
+    const zum::Vector3 unit = zum::vectorNormalise({n[0], n[1], n[2]});
+    normals.push_back({unit.x, unit.y, unit.z});
+    corner.normal = normals.back();
+    return static_cast<int32_t>(normals.size() - 1);
 }

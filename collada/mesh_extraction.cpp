@@ -10,7 +10,6 @@
 #include "collada/extraction_prefetch.h"
 #include "collada/split_extraction.h"
 #include "collada/text_parse.h"
-#include "scenelib/math.h"
 
 std::array<float, 3> toOutputAxes(const std::array<float, 3>& v, int32_t upAxisState) {
     if (upAxisState == 2) return {v[0], v[2], -v[1]};
@@ -148,12 +147,8 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
             }
             if (options.exportNormals) {
                 if (corner.hasNormal) {
-                    const std::array<float, 3> n = toOutputAxes(corner.normal, context.upAxisState);
-                    const zum::Vector3 unit = zum::vectorNormalise({n[0], n[1], n[2]});
-                    fresh.normal = static_cast<int32_t>(mesh.normals.size());
+                    fresh.normal = storeUnitNormal(mesh.normals, corner, context.upAxisState);
                     out.normals[kk] = fresh.normal;
-                    mesh.normals.push_back({unit.x, unit.y, unit.z});
-                    corner.normal = mesh.normals.back();  // the stored value, for the NaN check
                 } else {
                     LogMessage(50, "Disabling the export of normals as mesh '%s' has none.\n", record.name.c_str());
                     options.exportNormals = false;

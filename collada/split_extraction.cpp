@@ -7,7 +7,6 @@
 #include "collada/corner_sharing.h"
 #include "collada/mesh_extraction.h"
 #include "platform/helper_thread.h"
-#include "scenelib/math.h"
 
 namespace {
 
@@ -91,12 +90,8 @@ void extractHalf(CEl_Primitive& primitive, int64_t first, int64_t end, const Set
             fresh.skinned = true;
             if (settings.normals) {
                 if (!corner.hasNormal) return void(half.plain = false);
-                const std::array<float, 3> n = toOutputAxes(corner.normal, settings.upAxisState);
-                const zum::Vector3 unit = zum::vectorNormalise({n[0], n[1], n[2]});
-                fresh.normal = static_cast<int32_t>(half.normals.size());
+                fresh.normal = storeUnitNormal(half.normals, corner, settings.upAxisState);
                 out.normals[kk] = fresh.normal;
-                half.normals.push_back({unit.x, unit.y, unit.z});
-                corner.normal = half.normals.back();
             }
             if (settings.colours && corner.hasColour) {
                 fresh.colour = static_cast<int32_t>(half.colours.size());

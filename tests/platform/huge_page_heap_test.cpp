@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -125,6 +126,24 @@ int HeapCount() {
     return count;
 }
 
+// Runs `body` in a fresh child process with GLIBC_TUNABLES set to `userTunables` (unset for
+// null) and returns what the child exits with, -1 when it did not exit: heap settings hold for
+// a whole process, so each case gets one of its own.
+int ExitCodeInChild(const char* userTunables, const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (userTunables)
+            setenv("GLIBC_TUNABLES", userTunables, 1);
+        else
+            unsetenv("GLIBC_TUNABLES");
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 // Threads started afterwards allocate from the first heap, unless the user's tunables say
 // otherwise. Run in a fresh child: the setting holds for a whole process.
 TEST(HugePageHeap, OneHeapServesEveryThread) {
@@ -132,26 +151,17 @@ TEST(HugePageHeap, OneHeapServesEveryThread) {
     GTEST_SKIP() << "the address sanitizer brings its own allocator: the C library's heaps go unused";
 #endif
     for (const char* userTunables : {static_cast<const char*>(nullptr), "glibc.malloc.arena_max=4"}) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (userTunables)
-                setenv("GLIBC_TUNABLES", userTunables, 1);
-            else
-                unsetenv("GLIBC_TUNABLES");
+        const int heaps = ExitCodeInChild(userTunables, [] {
             KeepOneHeapForAllThreads();
             std::vector<std::thread> threads;
             for (int i = 0; i < 3; ++i) threads.emplace_back([] { std::free(std::malloc(1 << 20)); });
             for (std::thread& thread : threads) thread.join();
-            _exit(HeapCount());
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
+            return HeapCount();
+        });
         if (userTunables)
-            EXPECT_GT(WEXITSTATUS(status), 1) << "the user's setting was overruled";
+            EXPECT_GT(heaps, 1) << "the user's setting was overruled";
         else
-            EXPECT_EQ(WEXITSTATUS(status), 1);
+            EXPECT_EQ(heaps, 1);
     }
 }
 
@@ -162,24 +172,15 @@ TEST(HugePageHeap, LargeBlocksComeFromTheHeap) {
     GTEST_SKIP() << "the address sanitizer brings its own allocator";
 #endif
     for (const char* userTunables : {static_cast<const char*>(nullptr), "glibc.malloc.mmap_threshold=131072"}) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (userTunables)
-                setenv("GLIBC_TUNABLES", userTunables, 1);
-            else
-                unsetenv("GLIBC_TUNABLES");
+        const int mapped = ExitCodeInChild(userTunables, [] {
             KeepLargeBlocksInTheHeap();
             auto* block = static_cast<volatile char*>(std::malloc(8 << 20));
             block[0] = 1;  // used, so the allocation is not left out
-            const int mapped = static_cast<int>(mallinfo2().hblks);
+            const int count = static_cast<int>(mallinfo2().hblks);
             std::free(const_cast<char*>(block));
-            _exit(mapped);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), userTunables ? 1 : 0);
+            return count;
+        });
+        EXPECT_EQ(mapped, userTunables ? 1 : 0);
     }
 }
 
@@ -200,30 +201,21 @@ TEST(HugePageHeap, ReservedHeapGetsHugePages) {
 #endif
     if (!KernelOffersHugePages()) GTEST_SKIP() << "no transparent huge pages here";
     for (const char* userTunables : {static_cast<const char*>(nullptr), "glibc.malloc.hugetlb=0"}) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (userTunables)
-                setenv("GLIBC_TUNABLES", userTunables, 1);
-            else
-                unsetenv("GLIBC_TUNABLES");
+        const int result = ExitCodeInChild(userTunables, [] {
             KeepOneHeapForAllThreads();
             KeepLargeBlocksInTheHeap();
             const bool reserved = ReserveHugePageHeap(size_t(64) << 20);
             auto* block = static_cast<char*>(std::malloc(size_t(16) << 20));
-            if (!block) _exit(3);
+            if (!block) return 4;
             std::memset(block, 1, size_t(16) << 20);
             const long huge = AnonHugeKilobytes();
             std::free(block);
-            _exit((reserved ? 1 : 0) | (huge > 0 ? 2 : 0));
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
+            return (reserved ? 1 : 0) | (huge > 0 ? 2 : 0);
+        });
         if (userTunables)
-            EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the user's setting was overruled";
+            EXPECT_EQ(result & 1, 0) << "the user's setting was overruled";
         else
-            EXPECT_EQ(WEXITSTATUS(status), 3) << "1: reserved, 2: huge pages in use";
+            EXPECT_EQ(result, 3) << "1: reserved, 2: huge pages in use";
     }
 }
 
@@ -234,14 +226,11 @@ TEST(HugePageHeap, ReservationBeyondTheAddressLimitLeavesTheHeapWorking) {
     GTEST_SKIP() << "the address sanitizer brings its own allocator";
 #endif
     if (!KernelOffersHugePages()) GTEST_SKIP() << "no transparent huge pages here";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        unsetenv("GLIBC_TUNABLES");
+    const int result = ExitCodeInChild(nullptr, [] {
         rlimit limit{};
         getrlimit(RLIMIT_AS, &limit);
         limit.rlim_cur = rlim_t(768) << 20;
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(9);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) return 9;
         KeepOneHeapForAllThreads();
         KeepLargeBlocksInTheHeap();
         const bool reserved = ReserveHugePageHeap(size_t(1) << 30);
@@ -253,12 +242,9 @@ TEST(HugePageHeap, ReservationBeyondTheAddressLimitLeavesTheHeapWorking) {
                 ++served;
             }
         }
-        _exit(reserved ? 8 : served == 64 ? 0 : 7);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "8: reserved beyond the limit, 7: blocks refused";
+        return reserved ? 8 : served == 64 ? 0 : 7;
+    });
+    EXPECT_EQ(result, 0) << "8: reserved beyond the limit, 7: blocks refused";
 }
 #endif
 
