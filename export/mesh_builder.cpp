@@ -64,8 +64,10 @@ public:
         slots_.assign(size, 0);
     }
 
-    uint32_t findOrAdd(const Corner& c) {
-        const uint64_t h = hashCorner(c, uvwWidth_, mesh_.coloured);
+    uint32_t findOrAdd(const Corner& c) { return findOrAdd(c, hashCorner(c, uvwWidth_, mesh_.coloured)); }
+
+    // The same, with the corner's hash known already.
+    uint32_t findOrAdd(const Corner& c, uint64_t h) {
         size_t mask = slots_.size() - 1;
         size_t slot = static_cast<size_t>(h) & mask;
         while (slots_[slot] != 0) {
@@ -74,10 +76,14 @@ public:
             slot = (slot + 1) & mask;
         }
         const uint32_t index = append(c);
+        if (hashes_) hashes_->push_back(h);
         slots_[slot] = index + 1;
         if (++used_ * 2 > slots_.size()) grow();
         return index;
     }
+
+    // Keeps the hash of every vertex added from now on in `hashes`, in vertex order.
+    void keepHashes(std::vector<uint64_t>* hashes) { hashes_ = hashes; }
 
 private:
     bool equals(uint32_t index, const Corner& c) const {
@@ -145,6 +151,7 @@ private:
     std::vector<float> scratch_;  // texture coordinates of the corner `grow` rehashes
     std::vector<uint32_t> slots_;  // vertex index + 1, 0 = free
     size_t used_ = 0;
+    std::vector<uint64_t>* hashes_ = nullptr;
 };
 
 bool inRange(int32_t index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
@@ -368,12 +375,15 @@ void WeldTriangles(const CMeshDescription& mesh, const CSkinSetDescription* skin
     }
 }
 
-// Appends the welded `second` half to `first` through `welder`, which indexes `first`: each
-// vertex of the second half is looked up by value among the first half's, as its first corner
-// would have been, and added when new, in the second half's order. The result equals welding
-// both halves' corners in turn. Both halves carry no bone data.
-void JoinWeldedHalves(MeshBuilder& first, Welder& welder, const MeshBuilder& second) {
+// Appends the welded `second` half, whose vertices hash to `secondHashes`, to `first` through
+// `welder`, which indexes `first`: each vertex of the second half is looked up by value among
+// the first half's, as its first corner would have been, and added when new, in the second
+// half's order. The result equals welding both halves' corners in turn. Both halves carry no
+// bone data.
+void JoinWeldedHalves(MeshBuilder& first, Welder& welder, const MeshBuilder& second,
+                      const std::vector<uint64_t>& secondHashes) {
     assert(first.influences == 0 && second.influences == 0);
+    assert(secondHashes.size() == second.vertexCount());
     const size_t uvwWidth = size_t(first.numUvw) * 3;
     const uint32_t secondVertices = second.vertexCount();
     first.positions.reserve(first.positions.size() + second.positions.size());
@@ -387,7 +397,7 @@ void JoinWeldedHalves(MeshBuilder& first, Welder& welder, const MeshBuilder& sec
         std::copy_n(&second.normals[size_t(v) * 3], 3, corner.normal);
         corner.uvw = const_cast<float*>(second.uvw.data() + size_t(v) * uvwWidth);
         corner.colour = second.coloured ? second.colours[v] : 0;
-        joined[v] = welder.findOrAdd(corner);
+        joined[v] = welder.findOrAdd(corner, secondHashes[v]);
     }
     first.triangles.reserve(first.triangles.size() + second.triangles.size());
     for (uint32_t vertex : second.triangles) first.triangles.push_back(joined[vertex]);
@@ -407,11 +417,14 @@ MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* s
     MeshBuilder second = EmptyMeshFor(mesh, skin, options);
     const size_t middle = triangles / 2;
     Welder firstWelder(out, ExpectedVertices(mesh, triangles));
+    std::vector<uint64_t> secondHashes;  // kept by the second half's welder, for the join
     std::exception_ptr secondFailure;
     try {
         HelperThread helper([&] {
             try {
                 Welder secondWelder(second, ExpectedVertices(mesh, triangles - middle));
+                secondHashes.reserve(ExpectedVertices(mesh, triangles - middle));
+                secondWelder.keepHashes(&secondHashes);
                 WeldTriangles(mesh, skin, middle, triangles, second, secondWelder);
             } catch (...) {
                 secondFailure = std::current_exception();
@@ -433,7 +446,7 @@ MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* s
         return whole;
     }
     if (secondFailure) std::rethrow_exception(secondFailure);
-    JoinWeldedHalves(out, firstWelder, second);
+    JoinWeldedHalves(out, firstWelder, second, secondHashes);
     return out;
 }
 
