@@ -610,7 +610,30 @@ std::vector<float> parseFloatList(const char* text) {
     return parseFloatList(text, std::strlen(text));
 }
 
+namespace {
+
+// Texts up to this long (the pieces a big list is read in) are read into a buffer the thread
+// keeps and copied out, which spares counting their tokens first. A token takes two bytes
+// with its separator, so the buffer needs room for at most half as many values as the text
+// has bytes, plus one.
+constexpr size_t kScratchTextBytes = 256 * 1024;
+
+template <typename T>
+T* scratchFor(size_t length) {
+    thread_local std::vector<T> scratch;
+    if (scratch.size() < length / 2 + 1) scratch.resize(length / 2 + 1);
+    return scratch.data();
+}
+
+}  // namespace
+
 std::vector<float> parseFloatList(const char* text, size_t length) {
+    if (length <= kScratchTextBytes) {
+        float* first = scratchFor<float>(length);
+        FloatReader reader{text + length, first, first + length / 2 + 1};
+        walkTokens(text, text + length, reader);
+        return std::vector<float>(first, reader.out);
+    }
     // Sized by the text itself, so a big array is allocated once and without slack.
     std::vector<float> values(countTokens(text, length));
     FloatReader reader{text + length, values.data(), values.data() + values.size()};
@@ -625,6 +648,12 @@ std::vector<int32_t> parseIntList(const char* text) {
 }
 
 std::vector<int32_t> parseIntList(const char* text, size_t length) {
+    if (length <= kScratchTextBytes) {
+        int32_t* first = scratchFor<int32_t>(length);
+        IntReader reader{first, first + length / 2 + 1};
+        walkTokens(text, text + length, reader);
+        return std::vector<int32_t>(first, reader.out);
+    }
     std::vector<int32_t> values(countTokens(text, length));
     IntReader reader{values.data(), values.data() + values.size()};
     walkTokens(text, text + length, reader);

@@ -282,6 +282,13 @@ TEST(TextParse, TokensAtEveryPositionOfATextAndItsBlocks) {
     std::string ones;
     for (int i = 0; i < 20000; ++i) ones += i % 7 ? "1 " : "1,";
     expectSameAsReference(ones);
+    // The densest texts (one-byte tokens, none behind the last) on both sides of the length up
+    // to which lists are read into a buffer that holds half as many values as bytes, plus one.
+    for (size_t length : {size_t(262143), size_t(262145)}) {
+        std::string dense(length, ' ');
+        for (size_t i = 0; i < length; i += 2) dense[i] = '7';
+        expectSameAsReference(dense);
+    }
     // Tokens of 15, 16, 17, 63, 64 and 65 bytes and longer, inside a long text.
     for (size_t length : {15, 16, 17, 63, 64, 65, 80, 200}) {
         std::string text;
