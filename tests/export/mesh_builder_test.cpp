@@ -301,7 +301,7 @@ TEST(MeshBuilder, WeldingInHalvesMatchesWeldingInTurn) {
     EXPECT_EQ(halves.triangles, inTurn.triangles);
     EXPECT_EQ(halves.colours, inTurn.colours);
     auto sameBytes = [](const std::vector<float>& a, const std::vector<float>& b) {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * 4) == 0;
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * 4) == 0);
     };
     EXPECT_TRUE(sameBytes(halves.positions, inTurn.positions));
     EXPECT_TRUE(sameBytes(halves.normals, inTurn.normals));
@@ -342,7 +342,7 @@ TEST(MeshBuilder, ExtractedMeshesWeldAlikeWithAndWithoutComparingEntries) {
     if (files.empty()) GTEST_SKIP() << "no COLLADA corpus";
     std::sort(files.begin(), files.end());
     auto sameBytes = [](const auto& a, const auto& b) {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
     };
     int meshes = 0;
     for (const fs::path& file : files) {
