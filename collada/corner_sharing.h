@@ -121,6 +121,10 @@ inline bool hasNanValue(const PrimitiveVertex& corner, const std::array<float, 3
     return false;
 }
 
+// The entries a group of `triangles` triangles is sized for: a closed mesh has about half as
+// many positions as triangles; the rest is room for seams.
+inline size_t expectedEntries(size_t triangles) { return triangles / 2 + triangles / 8 + 16; }
+
 // Capacity beyond a quarter of the size is returned: the lists grow while the number of
 // distinct corners is unknown, and the record keeps them until the exporter has welded it.
 template <typename T>

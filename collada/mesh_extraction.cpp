@@ -78,11 +78,10 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
     mesh.triangles.reserve(mesh.triangles.size() + triangleCount);
     const int width = 3 + primitive.texCoordSlotCount();
     CornerSetTable table(width);
-    // A closed mesh has about half as many positions as triangles; the rest is room for seams.
-    const size_t expectedEntries = triangleCount / 2 + triangleCount / 8 + 16;
-    table.reserve(expectedEntries);
-    mesh.positions.reserve(mesh.positions.size() + expectedEntries);
-    if (options.exportNormals) mesh.normals.reserve(mesh.normals.size() + expectedEntries);
+    const size_t entries = expectedEntries(triangleCount);
+    table.reserve(entries);
+    mesh.positions.reserve(mesh.positions.size() + entries);
+    if (options.exportNormals) mesh.normals.reserve(mesh.normals.size() + entries);
 
     struct CornerState {
         int32_t indices[kCornerSlotCount];
@@ -110,7 +109,7 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
             if (options.exportMappingChannel) {
                 for (CTexCoordSetDescription& set : sets) {
                     set.triangles.reserve(triangleCount);
-                    set.values.reserve(expectedEntries);
+                    set.values.reserve(entries);
                 }
             }
         }

@@ -1,7 +1,5 @@
 #include "collada/split_extraction.h"
 
-#include <exception>
-#include <system_error>
 #include <vector>
 
 #include "collada/corner_sharing.h"
@@ -36,7 +34,6 @@ struct alignas(64) Half {
     std::vector<uint8_t> firstOfItsSet;    // 0: a corner of the same triangle had added the set
     CornerSetTable table;
     bool plain = true;
-    std::exception_ptr failure;
 };
 
 // The serial extraction's steps for triangles [first, end), stopping (plain = false) at
@@ -46,8 +43,7 @@ void extractHalf(CEl_Primitive& primitive, int64_t first, int64_t end, const Set
     // The first half's triangle list becomes the group's, so it has room for all of them.
     half.triangles.reserve(first == 0 ? static_cast<size_t>(primitive.triangleCount()) : triangles);
     half.texValues.resize(settings.mapping ? static_cast<size_t>(settings.setCount) : 0);
-    // A closed mesh has about half as many positions as triangles; the rest is room for seams.
-    const size_t entries = triangles / 2 + triangles / 8 + 16;
+    const size_t entries = expectedEntries(triangles);
     half.table.reserve(entries);
     half.positions.reserve(entries);
     if (settings.normals) half.normals.reserve(entries);
@@ -178,25 +174,9 @@ bool extractInTwoHalves(CEl_Primitive& primitive, CNodeDescription& record, cons
     const int64_t middle = count / 2;
     Half first(settings.width);
     Half second(settings.width);
-    try {
-        HelperThread helper([&] {
-            try {
-                extractHalf(primitive, middle, count, settings, second);
-            } catch (...) {
-                second.failure = std::current_exception();
-            }
-        });
-        try {
-            extractHalf(primitive, 0, middle, settings, first);
-        } catch (...) {
-            first.failure = std::current_exception();
-        }
-        helper.join();
-    } catch (const std::system_error&) {
+    if (!RunSideBySide([&] { extractHalf(primitive, 0, middle, settings, first); },
+                       [&] { extractHalf(primitive, middle, count, settings, second); }))
         return false;  // no thread to be had
-    }
-    if (first.failure) std::rethrow_exception(first.failure);
-    if (second.failure) std::rethrow_exception(second.failure);
     if (!first.plain || !second.plain) return false;
 
     std::vector<SharedCorner> joined;
@@ -206,8 +186,7 @@ bool extractInTwoHalves(CEl_Primitive& primitive, CNodeDescription& record, cons
     mesh.positions = std::move(first.positions);
     mesh.normals = std::move(first.normals);
     mesh.colours = std::move(first.colours);
-    mesh.triangles = std::move(first.triangles);
-    mesh.triangles.reserve(static_cast<size_t>(count));
+    mesh.triangles = std::move(first.triangles);  // room for every triangle already
     for (const CTriangleDescription& local : second.triangles) {
         CTriangleDescription out;
         for (size_t k = 0; k < 3; ++k) {

@@ -618,28 +618,31 @@ namespace {
 // has bytes, plus one.
 constexpr size_t kScratchTextBytes = 256 * 1024;
 
-template <typename T>
-T* scratchFor(size_t length) {
-    thread_local std::vector<T> scratch;
-    if (scratch.size() < length / 2 + 1) scratch.resize(length / 2 + 1);
-    return scratch.data();
+// The values of a list text, read by the reader `makeReader(first, last)` gives for storage
+// [first, last).
+template <typename T, typename MakeReader>
+std::vector<T> readList(const char* text, size_t length, MakeReader makeReader) {
+    if (length <= kScratchTextBytes) {
+        thread_local std::vector<T> scratch;
+        const size_t most = length / 2 + 1;
+        if (scratch.size() < most) scratch.resize(most);
+        auto reader = makeReader(scratch.data(), scratch.data() + most);
+        walkTokens(text, text + length, reader);
+        return std::vector<T>(scratch.data(), reader.out);
+    }
+    // Sized by the text itself, so a big array is allocated once and without slack.
+    std::vector<T> values(countTokens(text, length));
+    auto reader = makeReader(values.data(), values.data() + values.size());
+    walkTokens(text, text + length, reader);
+    assert(reader.room() == 0);
+    return values;
 }
 
 }  // namespace
 
 std::vector<float> parseFloatList(const char* text, size_t length) {
-    if (length <= kScratchTextBytes) {
-        float* first = scratchFor<float>(length);
-        FloatReader reader{text + length, first, first + length / 2 + 1};
-        walkTokens(text, text + length, reader);
-        return std::vector<float>(first, reader.out);
-    }
-    // Sized by the text itself, so a big array is allocated once and without slack.
-    std::vector<float> values(countTokens(text, length));
-    FloatReader reader{text + length, values.data(), values.data() + values.size()};
-    walkTokens(text, text + length, reader);
-    assert(reader.room() == 0);
-    return values;
+    const char* end = text + length;
+    return readList<float>(text, length, [end](float* first, float* last) { return FloatReader{end, first, last}; });
 }
 
 std::vector<int32_t> parseIntList(const char* text) {
@@ -648,17 +651,7 @@ std::vector<int32_t> parseIntList(const char* text) {
 }
 
 std::vector<int32_t> parseIntList(const char* text, size_t length) {
-    if (length <= kScratchTextBytes) {
-        int32_t* first = scratchFor<int32_t>(length);
-        IntReader reader{first, first + length / 2 + 1};
-        walkTokens(text, text + length, reader);
-        return std::vector<int32_t>(first, reader.out);
-    }
-    std::vector<int32_t> values(countTokens(text, length));
-    IntReader reader{values.data(), values.data() + values.size()};
-    walkTokens(text, text + length, reader);
-    assert(reader.room() == 0);
-    return values;
+    return readList<int32_t>(text, length, [](int32_t* first, int32_t* last) { return IntReader{first, last}; });
 }
 
 std::vector<std::string> parseNameList(const char* text) {

@@ -5,8 +5,6 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
-#include <exception>
-#include <system_error>
 
 #include "platform/helper_thread.h"
 
@@ -418,34 +416,18 @@ MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* s
     const size_t middle = triangles / 2;
     Welder firstWelder(out, ExpectedVertices(mesh, triangles));
     std::vector<uint64_t> secondHashes;  // kept by the second half's welder, for the join
-    std::exception_ptr secondFailure;
-    try {
-        HelperThread helper([&] {
-            try {
-                Welder secondWelder(second, ExpectedVertices(mesh, triangles - middle));
-                secondHashes.reserve(ExpectedVertices(mesh, triangles - middle));
-                secondWelder.keepHashes(&secondHashes);
-                WeldTriangles(mesh, skin, middle, triangles, second, secondWelder);
-            } catch (...) {
-                secondFailure = std::current_exception();
-            }
-        });
-        std::exception_ptr firstFailure;
-        try {
-            WeldTriangles(mesh, skin, 0, middle, out, firstWelder);
-        } catch (...) {
-            firstFailure = std::current_exception();
-        }
-        helper.join();
-        if (firstFailure) std::rethrow_exception(firstFailure);
-    } catch (const std::system_error&) {
+    const auto weldFirstHalf = [&] { WeldTriangles(mesh, skin, 0, middle, out, firstWelder); };
+    const auto weldSecondHalf = [&] {
+        Welder secondWelder(second, ExpectedVertices(mesh, triangles - middle));
+        secondHashes.reserve(ExpectedVertices(mesh, triangles - middle));
+        secondWelder.keepHashes(&secondHashes);
+        WeldTriangles(mesh, skin, middle, triangles, second, secondWelder);
+    };
+    if (!RunSideBySide(weldFirstHalf, weldSecondHalf)) {
         // No thread to be had: the whole mesh in turn.
-        MeshBuilder whole = EmptyMeshFor(mesh, skin, options);
-        Welder welder(whole, ExpectedVertices(mesh, triangles));
-        WeldTriangles(mesh, skin, 0, triangles, whole, welder);
-        return whole;
+        WeldTriangles(mesh, skin, 0, triangles, out, firstWelder);
+        return out;
     }
-    if (secondFailure) std::rethrow_exception(secondFailure);
     JoinWeldedHalves(out, firstWelder, second, secondHashes);
     return out;
 }

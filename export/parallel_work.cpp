@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {

@@ -1,5 +1,6 @@
 // Stage "GenA": from description records to meshes, nodes, lights, cameras and materials.
 #include <algorithm>
+#include <thread>
 
 #include "app/log.h"
 #include "export/export_stages.h"

@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <cerrno>
+#include <exception>
 #include <system_error>
 
 struct HelperThread::State {
@@ -58,4 +59,29 @@ void HelperThread::join() {
     if (state_->joined) return;
     pthread_join(state_->thread, nullptr);
     state_->joined = true;
+}
+
+bool RunSideBySide(const std::function<void()>& here, const std::function<void()>& beside) {
+    std::exception_ptr besideFailure;
+    std::exception_ptr hereFailure;
+    try {
+        HelperThread helper([&] {
+            try {
+                beside();
+            } catch (...) {
+                besideFailure = std::current_exception();
+            }
+        });
+        try {
+            here();
+        } catch (...) {
+            hereFailure = std::current_exception();
+        }
+        helper.join();
+    } catch (const std::system_error&) {
+        return false;  // the helper could not be started, so nothing ran
+    }
+    if (hereFailure) std::rethrow_exception(hereFailure);
+    if (besideFailure) std::rethrow_exception(besideFailure);
+    return true;
 }

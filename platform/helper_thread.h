@@ -24,3 +24,8 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// Runs `here` on the calling thread and `beside` on a helper thread at the same time, and
+// returns once both have returned. An exception from either is rethrown once both have
+// stopped, `here`'s first. False, with neither run, when no thread can be had.
+bool RunSideBySide(const std::function<void()>& here, const std::function<void()>& beside);
