@@ -67,6 +67,10 @@ constexpr auto kBoolSwitches = std::to_array<BoolSwitch>({
     {"-ExportVertexColor", "-ExportVertexColour", "Export vertex colour.", &R::exportVertexColor},
     {"-InvertTransparency", "", "Invert transparency.", &R::bInvertTransparency},
     {"-ExportModelSpace", "", "Export in model space.", &R::exportObjectSpace},
+    {"-TrimInfluences", "",
+     "When a triangle needs more bones than a batch holds, drop the smallest influences of its vertices\n"
+     "\t(weights renormalised) until it fits, instead of failing.",
+     &R::trimInfluences},
 });
 
 template <int I>
@@ -83,6 +87,9 @@ void SetUvwType(R& r, int32_t v) {
 constexpr auto kValueSwitches = std::to_array<ValueSwitch>({
     {"-BoneLimit", "", "The maximum number of bones in a batch.", {},
      [](R& r, int32_t v) { r.dwBoneLimit = v; }},
+    {"-FrameRate", "",
+     "Animation samples per second. 0 (the default) samples at the smallest key spacing of the animation.", {},
+     [](R& r, int32_t v) { r.frameRate = v; }, 0},
     {"-cs", "",
      "By default Meshwright converts the coordinate system of the scene to OpenGL (-up=ogl).\n"
      "\tThe -cs flag will overide this. To convert the scene to the D3D coordinate system use -cs=d3d.",
@@ -130,10 +137,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The value a value switch stores for `text`, or nothing when the text selects no row.
 std::optional<int32_t> SelectValue(const ValueSwitch& row, const std::string& text) {
     if (row.values.empty()) {
-        // Only a positive decimal number, so the bone limit cannot be set to 0 here.
+        // Only a decimal number from the row's minimum on, so the bone limit cannot be set to 0 here.
         if (text.empty() || !IsDigit(text[0])) return std::nullopt;
         const int32_t number = ReadIntLikeAtoi(text.c_str());
-        if (number <= 0) return std::nullopt;
+        if (number < row.minimum) return std::nullopt;
         return number;
     }
     for (const ValueLabel& label : row.values)

@@ -40,8 +40,9 @@ struct ValueSwitch {
     const char* name;
     const char* alias;
     const char* description;
-    std::span<const ValueLabel> values;  // empty: a positive decimal number (-BoneLimit)
+    std::span<const ValueLabel> values;  // empty: a decimal number of at least `minimum`
     void (*set)(ExportOptionsRecord& options, int32_t value);
+    int32_t minimum = 1;
 };
 
 struct FloatSwitch {

@@ -93,11 +93,27 @@ void ExportOptionsRecord::ResetToDefaults() {
     bInvertTransparency = false;
 }
 
+namespace {
+
+bool HoldsDefault(const OptionField& field, ExportOptionsRecord& record) {
+    switch (field.type) {
+        case OptionType::Bool: return field.boolField(record) == (field.defaultValue != 0.0);
+        case OptionType::Int: return field.intField(record) == static_cast<int32_t>(field.defaultValue);
+        case OptionType::UInt: return field.uintField(record) == static_cast<uint32_t>(field.defaultValue);
+        case OptionType::Float: return field.floatField(record) == static_cast<float>(field.defaultValue);
+        case OptionType::String: return field.stringField(record).empty();
+    }
+    return false;
+}
+
+}  // namespace
+
 void ExportOptionsRecord::FormatOptionsText(std::string& out) const {
     // The table hands out writable references; formatting only reads through them.
     auto& record = const_cast<ExportOptionsRecord&>(*this);
     for (const OptionField& field : OptionFields()) {
         if (field.type == OptionType::String && field.stringField(record).empty()) continue;
+        if (field.writtenWhenSet && HoldsDefault(field, record)) continue;
         AppendLine(out, field.key, FormatValue(field, record));
     }
 }

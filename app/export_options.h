@@ -72,6 +72,10 @@ public:
     std::string sViewerPath;
     bool bOpenInViewer;
     bool bInvertTransparency;
+    // Samples per second of animation; 0 takes the period from the keys.
+    int32_t frameRate;
+    // A triangle needing more bones than a batch holds drops its smallest influences.
+    bool trimInfluences;
     std::string optionsText;
 
     // Every field to its default; optionsText is left alone.

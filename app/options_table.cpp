@@ -7,19 +7,24 @@ namespace {
 using R = ExportOptionsRecord;
 
 constexpr OptionField Bool(const char* key, bool& (*field)(R&), bool defaultValue) {
-    return {key, OptionType::Bool, defaultValue ? 1.0 : 0.0, false, field, nullptr, nullptr, nullptr, nullptr};
+    return {key, OptionType::Bool, defaultValue ? 1.0 : 0.0, false, field, nullptr, nullptr, nullptr, nullptr, false};
 }
 constexpr OptionField Int(const char* key, int32_t& (*field)(R&), int32_t defaultValue) {
-    return {key, OptionType::Int, double(defaultValue), false, nullptr, field, nullptr, nullptr, nullptr};
+    return {key, OptionType::Int, double(defaultValue), false, nullptr, field, nullptr, nullptr, nullptr, false};
 }
 constexpr OptionField UInt(const char* key, uint32_t& (*field)(R&), uint32_t defaultValue) {
-    return {key, OptionType::UInt, double(defaultValue), false, nullptr, nullptr, field, nullptr, nullptr};
+    return {key, OptionType::UInt, double(defaultValue), false, nullptr, nullptr, field, nullptr, nullptr, false};
 }
 constexpr OptionField Float(const char* key, float& (*field)(R&), float defaultValue) {
-    return {key, OptionType::Float, double(defaultValue), false, nullptr, nullptr, nullptr, field, nullptr};
+    return {key, OptionType::Float, double(defaultValue), false, nullptr, nullptr, nullptr, field, nullptr, false};
+}
+template <typename T>
+constexpr OptionField WrittenWhenSet(T field) {
+    field.writtenWhenSet = true;
+    return field;
 }
 constexpr OptionField PostString(const char* key, std::string& (*field)(R&)) {
-    return {key, OptionType::String, 0.0, true, nullptr, nullptr, nullptr, nullptr, field};
+    return {key, OptionType::String, 0.0, true, nullptr, nullptr, nullptr, nullptr, field, false};
 }
 
 template <int I>
@@ -81,6 +86,8 @@ constexpr auto kFields = std::to_array<OptionField>({
     Int("sVcOptPos.nEnable", [](R& r) -> int32_t& { return r.sVcOptPos.nEnable; }, 0x87),
     Int("sVcOptTan.eType", [](R& r) -> int32_t& { return r.sVcOptTan.eType; }, 1),
     Int("sVcOptTan.nEnable", [](R& r) -> int32_t& { return r.sVcOptTan.nEnable; }, 0x87),
+    WrittenWhenSet(Int("frameRate", [](R& r) -> int32_t& { return r.frameRate; }, 0)),
+    WrittenWhenSet(Bool("trimInfluences", [](R& r) -> bool& { return r.trimInfluences; }, false)),
 });
 
 #undef MW_UVW

@@ -20,6 +20,9 @@ struct OptionField {
     uint32_t& (*uintField)(ExportOptionsRecord&);
     float& (*floatField)(ExportOptionsRecord&);
     std::string& (*stringField)(ExportOptionsRecord&);
+    // Written to the text form only when it differs from the default, so files written before
+    // the option existed keep their bytes.
+    bool writtenWhenSet;
 };
 
 // Every keyed field, in text-form order (the three post-export strings first).
