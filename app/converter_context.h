@@ -26,7 +26,7 @@ constexpr int kWarnOnceCount = 5;
 
 class ConverterContext {
 public:
-    // Replaces (and frees) the held document; `upAxisState` is 0 unknown, 1 Y up, 2 Z up.
+    // Replaces (and frees) the held document; `upAxisState` is 0 unknown, 1 Y up, 2 Z up, 3 X up.
     void SetDocument(std::unique_ptr<ConverterDocument> document, int32_t upAxisState);
     ConverterDocument* Document() const { return document_.get(); }
     int32_t UpAxisState() const { return upAxisState_; }

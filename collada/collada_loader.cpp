@@ -63,7 +63,7 @@ void walk(xmlNode* firstChild, CEl_Collada& document) {
 
         CEl_Base* made = context;
         if (!(row->flags & SchemaTransparent)) {
-            std::unique_ptr<CEl_Base> element = createElement(row->typeId, context, &document);
+            std::unique_ptr<CEl_Base> element = createElement(row->typeId, context);
             made = nullptr;
             if (element) {
                 applyTextAndAttributes(node, *element);

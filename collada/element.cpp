@@ -176,6 +176,22 @@ const std::vector<CEl_Base*>& CEl_Collada::libraries(int32_t typeId) const {
 
 int32_t documentUpAxisState(const CEl_Collada* document) {
     if (!document || !document->asset()) return 0;
-    int32_t axis = document->asset()->upAxis();
-    return (axis == 1 || axis == 2) ? axis : 0;
+    switch (document->asset()->upAxis()) {
+        case 0: return kUpAxisX;
+        case 1: return kUpAxisY;
+        case 2: return kUpAxisZ;
+        default: return kUpAxisNone;
+    }
+}
+
+std::array<float, 3> toOutputAxes(const std::array<float, 3>& v, int32_t upAxisState) {
+    if (upAxisState == kUpAxisZ) return {v[0], v[2], -v[1]};
+    if (upAxisState == kUpAxisX) return {-v[1], v[0], v[2]};
+    return v;
+}
+
+std::array<float, 3> toOutputScale(const std::array<float, 3>& s, int32_t upAxisState) {
+    if (upAxisState == kUpAxisZ) return {s[0], s[2], s[1]};
+    if (upAxisState == kUpAxisX) return {s[1], s[0], s[2]};
+    return s;
 }

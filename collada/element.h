@@ -11,6 +11,7 @@
 // means "unresolved" to every consumer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -298,8 +299,18 @@ private:
     CElementRegistry registry_;
 };
 
-// Up-axis state of a document for the converter: 0 without asset or for X_UP, 1 Y_UP, 2 Z_UP.
+// Up-axis state of a document for the converter.
+inline constexpr int32_t kUpAxisNone = 0;  // no asset: taken as Y up
+inline constexpr int32_t kUpAxisY = 1;
+inline constexpr int32_t kUpAxisZ = 2;
+inline constexpr int32_t kUpAxisX = 3;
 int32_t documentUpAxisState(const CEl_Collada* document);
+
+// A position or direction in the output's Y-up axes: Z up maps (x, y, z) to (x, z, -y), X up
+// maps it to (-y, x, z).
+std::array<float, 3> toOutputAxes(const std::array<float, 3>& v, int32_t upAxisState);
+// A scale's factors in the output's axes (the same axes, without signs).
+std::array<float, 3> toOutputScale(const std::array<float, 3>& s, int32_t upAxisState);
 
 // One row of a schema table. A table ends with a row whose name is null.
 struct SchemaEntry {
@@ -318,7 +329,6 @@ const SchemaEntry* topLevelSchema();
 const SchemaEntry* findSchemaEntry(const SchemaEntry* table, const char* name);
 
 // The factory: makes the object for an element of `typeId` found inside `context` (the
-// element that will receive it through addChild). `document` is the root under
-// construction. Never null for a non-transparent row: types without a class of their own
+// element that will receive it through addChild). Never null for a non-transparent row: types without a class of their own
 // become plain CEl_Base objects that keep their text and children.
-std::unique_ptr<CEl_Base> createElement(int32_t typeId, CEl_Base* context, CEl_Collada* document);
+std::unique_ptr<CEl_Base> createElement(int32_t typeId, CEl_Base* context);

@@ -14,7 +14,7 @@
 #include "collada/scene_graph.h"
 #include "collada/skin_controller.h"
 
-std::unique_ptr<CEl_Base> createElement(int32_t typeId, CEl_Base* context, CEl_Collada* document) {
+std::unique_ptr<CEl_Base> createElement(int32_t typeId, CEl_Base* context) {
     switch (typeId) {
         // Scene graph.
         case TypeAsset: return std::make_unique<CEl_Asset>();
@@ -23,9 +23,9 @@ std::unique_ptr<CEl_Base> createElement(int32_t typeId, CEl_Base* context, CEl_C
         case TypeNode: {
             if (context && context->typeId() == TypeNode) {
                 auto* parent = static_cast<CEl_Node*>(context);
-                return std::make_unique<CEl_Node>(parent, parent->containerKind(), document);
+                return std::make_unique<CEl_Node>(parent, parent->containerKind());
             }
-            return std::make_unique<CEl_Node>(nullptr, context ? context->typeId() : 0, document);
+            return std::make_unique<CEl_Node>(nullptr, context ? context->typeId() : 0);
         }
         case TypeInstanceCamera:
         case TypeInstanceLight:

@@ -11,11 +11,6 @@
 #include "collada/split_extraction.h"
 #include "collada/text_parse.h"
 
-std::array<float, 3> toOutputAxes(const std::array<float, 3>& v, int32_t upAxisState) {
-    if (upAxisState == 2) return {v[0], v[2], -v[1]};
-    return v;
-}
-
 int32_t lookupMaterialIndex(const std::vector<CEl_Instance_Material*>& bindings, const char* symbol) {
     if (!symbol) return -1;
     for (const CEl_Instance_Material* binding : bindings) {

@@ -36,8 +36,6 @@ struct MeshExtractionContext {
     int64_t splitFromTriangles = 0;
 };
 
-// Position or normal to the output axes.
-std::array<float, 3> toOutputAxes(const std::array<float, 3>& v, int32_t upAxisState);
 
 // Material index of the first binding whose symbol equals `symbol` (case-sensitive): the
 // index of its resolved material, -1 without a match, symbol or resolved material.

@@ -87,7 +87,7 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
     record.index = e;
     record.parentIndex = parentIndex;
     node->setRecordIndex(e);
-    record.transform = nodeRecordTransform(node->localMatrix(false, upAxis_), upAxis_);
+    record.transform = nodeRecordTransform(node->localMatrix(), upAxis_, node->viewsAlongZ());
 
     const SceneBuilderHooks& hooks = GetSceneBuilderHooks();
     bool made = false;

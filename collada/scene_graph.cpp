@@ -157,23 +157,13 @@ CEl_Base* CEl_Scene::visualScene() const {
 
 // --- Nodes ------------------------------------------------------------------------------------
 
-namespace {
-
-constexpr float kDegreesToRadians = 0.017453292f;
-
-// The extra quarter turn that cameras and lights get in Y-up documents.
-zum::Matrix cameraLightCorrection() { return zum::matrixRotationAxis({1, 0, 0}, 90.0f * kDegreesToRadians); }
-
-}  // namespace
-
-CEl_Node::CEl_Node(CEl_Node* parentNode, int32_t containerKind, const CEl_Collada* document)
+CEl_Node::CEl_Node(CEl_Node* parentNode, int32_t containerKind)
     : CEl_Base(TypeNode),
       containerKind_(containerKind),
       local_(zum::matrixIdentity()),
       parentNode_(parentNode),
       inverseBindMatrix_(zum::matrixIdentity()),
-      bindShapeMatrix_(zum::matrixIdentity()),
-      document_(document) {}
+      bindShapeMatrix_(zum::matrixIdentity()) {}
 
 bool CEl_Node::setAttribute(const char* name, const char* value) {
     if (CEl_Base::setAttribute(name, value)) return true;
@@ -189,75 +179,30 @@ bool CEl_Node::setAttribute(const char* name, const char* value) {
     return true;
 }
 
-void CEl_Node::addTransform(const zum::Matrix& m, int32_t kind) {
-    local_ = zum::matrixMultiply(m, local_);
-    transforms_.push_back({m, kind});
-}
-
-std::vector<NodeTransform> CEl_Node::transforms() const {
-    // A rotation joining a run goes before the first entry of a greater kind, which is what a
-    // stable sort of each run by kind gives (without quadratic insertion on long runs).
-    std::vector<NodeTransform> list = transforms_;
-    auto isRotation = [](const NodeTransform& t) { return t.kind >= TransformRotateX; };
-    for (auto run = list.begin(); run != list.end();) {
-        if (!isRotation(*run)) {
-            ++run;
-            continue;
-        }
-        auto end = std::find_if_not(run, list.end(), isRotation);
-        std::stable_sort(run, end, [](const NodeTransform& a, const NodeTransform& b) { return a.kind < b.kind; });
-        run = end;
-    }
-    return list;
+bool CEl_Node::addTransform(TransformElementKind kind, const CEl_Base& child) {
+    TransformElement element{kind, child.getSid() ? child.getSid() : "", parseFloatList(child.getText())};
+    const size_t count = transformValueCount(kind);
+    // A rotate may carry trailing values; every other element exactly its count.
+    if (kind == TransformElementKind::Rotate ? element.values.size() < count : element.values.size() != count)
+        return false;
+    element.values.resize(count);
+    local_ = zum::matrixMultiply(transformElementMatrix(element), local_);
+    elements_.push_back(std::move(element));
+    return true;
 }
 
 bool CEl_Node::addChild(CEl_Base* child) {
     if (!child) return false;
-    const int32_t type = child->typeId();
-    switch (type) {
+    switch (child->typeId()) {
         case TypeNode:
             childNodes_.push_back(static_cast<CEl_Node*>(child));
             return true;
-        case TypeRotate: {
-            const std::vector<float> v = parseFloatList(child->getText());
-            if (v.size() < 4) return false;
-            float angle = v[3];
-            if (angle == 0.0f) return true;
-            // Joints of Y-up documents turn the other way.
-            const CEl_Asset* asset = document_ ? document_->asset() : nullptr;
-            if (kind_ == NodeJoint && asset && asset->upAxis() == 1) angle = -angle;
-            int32_t kind = TransformRotateOther;
-            if (v[0] == 1 && v[1] == 0 && v[2] == 0) kind = TransformRotateX;
-            if (v[0] == 0 && v[1] == 1 && v[2] == 0) kind = TransformRotateY;
-            if (v[0] == 0 && v[1] == 0 && v[2] == 1) kind = TransformRotateZ;
-            addTransform(zum::matrixRotationAxis({v[0], v[1], v[2]}, angle * kDegreesToRadians), kind);
-            return true;
-        }
-        case TypeTranslate: {
-            const std::vector<float> v = parseFloatList(child->getText());
-            if (v.size() != 3) return false;
-            addTransform(zum::matrixTranslation(v[0], v[1], v[2]), TransformTranslate);
-            return true;
-        }
-        case TypeScale: {
-            const std::vector<float> v = parseFloatList(child->getText());
-            if (v.size() != 3) return false;
-            addTransform(zum::matrixScaling(v[0], v[1], v[2]), TransformScale);
-            return true;
-        }
-        case TypeMatrix: {
-            const std::vector<float> v = parseFloatList(child->getText());
-            if (v.size() != 16) return false;
-            addTransform(rebuildMatrix(matrixFromColladaValues(v.data())), TransformMatrix);
-            return true;
-        }
-        case TypeLookAt: {
-            const std::vector<float> v = parseFloatList(child->getText());
-            if (v.size() != 9) return false;
-            addTransform(zum::matrixLookAt({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}),
-                         TransformLookAt);
-            return true;
-        }
+        case TypeRotate: return addTransform(TransformElementKind::Rotate, *child);
+        case TypeTranslate: return addTransform(TransformElementKind::Translate, *child);
+        case TypeScale: return addTransform(TransformElementKind::Scale, *child);
+        case TypeMatrix: return addTransform(TransformElementKind::Matrix, *child);
+        case TypeLookAt: return addTransform(TransformElementKind::LookAt, *child);
+        case TypeSkew: return addTransform(TransformElementKind::Skew, *child);
         case TypeInstanceCamera: kind_ = NodeCamera; break;
         case TypeInstanceController: kind_ = NodeController; break;
         case TypeInstanceGeometry: kind_ = NodeGeometry; break;
@@ -269,54 +214,44 @@ bool CEl_Node::addChild(CEl_Base* child) {
     return true;
 }
 
-zum::Matrix CEl_Node::localMatrix(bool documentOrder, int32_t upAxisState) const {
-    if (documentOrder) return local_;
-    const bool corrected = (kind_ == NodeCamera || kind_ == NodeLight) && upAxisState == 1;
-    bool correctionApplied = !corrected;
-    zum::Matrix m = zum::matrixIdentity();
-    for (const NodeTransform& t : transforms()) {
-        if (!correctionApplied && t.kind >= TransformRotateX) {
-            m = zum::matrixMultiply(cameraLightCorrection(), m);
-            correctionApplied = true;
-        }
-        m = zum::matrixMultiply(t.matrix, m);
-    }
-    if (!correctionApplied) m = zum::matrixMultiply(cameraLightCorrection(), m);
-    return m;
-}
-
-zum::Matrix CEl_Node::worldMatrix(bool documentOrder, int32_t upAxisState) const {
-    zum::Matrix world = localMatrix(documentOrder, upAxisState);
+zum::Matrix CEl_Node::worldMatrix() const {
+    zum::Matrix world = local_;
     // Iterative walk up the parents: the chain is as deep as the document's nesting.
-    for (const CEl_Node* parent = parentNode_; parent; parent = parent->parentNode_) {
-        world = zum::matrixMultiply(world, parent->localMatrix(documentOrder, upAxisState));
-    }
+    for (const CEl_Node* parent = parentNode_; parent; parent = parent->parentNode_)
+        world = zum::matrixMultiply(world, parent->local_);
     return world;
 }
 
-// --- Transform rebuilds -----------------------------------------------------------------------
+// --- Node records -----------------------------------------------------------------------------
 
-zum::Matrix rebuildMatrix(const zum::Matrix& m) {
-    // Keeping the decomposed quaternion reproduces the rotation exactly, which an Euler-angle
-    // round trip would only approximate; shear and stretch rotation are dropped either way.
-    const zum::AffineParts parts = zum::decomposeAffine(m);
-    zum::Matrix out = zum::matrixScaling(parts.scale.x, parts.scale.y, parts.scale.z);
-    out = zum::matrixMultiply(out, zum::quaternionToMatrix(parts.rotation));
-    return zum::matrixMultiply(
-        out, zum::matrixTranslation(parts.translation.x, parts.translation.y, parts.translation.z));
+namespace {
+
+// Where the document's axes go in the output's Y-up axes, as a row-vector matrix (rows are
+// the images of x, y and z).
+zum::Matrix outputAxesMatrix(int32_t upAxisState) {
+    zum::Matrix m = zum::matrixIdentity();
+    if (upAxisState == kUpAxisZ) {  // (x, y, z) -> (x, z, -y)
+        m[5] = 0, m[6] = -1, m[9] = 1, m[10] = 0;
+    } else if (upAxisState == kUpAxisX) {  // (x, y, z) -> (-y, x, z)
+        m[0] = 0, m[1] = 1, m[4] = -1, m[5] = 0;
+    }
+    return m;
 }
 
-CTransformDescription nodeRecordTransform(const zum::Matrix& local, int32_t upAxisState) {
-    const zum::AffineParts parts = zum::decomposeAffine(local);
+}  // namespace
+
+CTransformDescription nodeRecordTransform(const zum::Matrix& local, int32_t upAxisState, bool viewsAlongZ) {
+    // A camera's own axes turn with the document's: its local frame is mapped before the
+    // conversion conjugates the whole matrix, so it keeps looking down its -Z.
+    const zum::Matrix placed = viewsAlongZ && (upAxisState == kUpAxisZ || upAxisState == kUpAxisX)
+                                   ? zum::matrixMultiply(outputAxesMatrix(upAxisState), local)
+                                   : local;
+    const zum::AffineParts parts = zum::decomposeAffine(placed);
     CTransformDescription t;
-    t.translation = {parts.translation.x, parts.translation.y, parts.translation.z};
-    t.rotation = {parts.rotation.x, parts.rotation.y, parts.rotation.z, parts.rotation.w};
-    t.scale = {parts.scale.x, parts.scale.y, parts.scale.z};
-    if (upAxisState == 2) {
-        t.translation = {t.translation[0], t.translation[2], -t.translation[1]};
-        t.rotation = {t.rotation[0], t.rotation[2], -t.rotation[1], t.rotation[3]};
-        t.scale = {t.scale[0], t.scale[2], t.scale[1]};
-    }
+    t.translation = toOutputAxes({parts.translation.x, parts.translation.y, parts.translation.z}, upAxisState);
+    const std::array<float, 3> axis = toOutputAxes({parts.rotation.x, parts.rotation.y, parts.rotation.z}, upAxisState);
+    t.rotation = {axis[0], axis[1], axis[2], parts.rotation.w};
+    t.scale = toOutputScale({parts.scale.x, parts.scale.y, parts.scale.z}, upAxisState);
     zum::Matrix m = zum::matrixScaling(t.scale[0], t.scale[1], t.scale[2]);
     m = zum::matrixMultiply(m, zum::quaternionToMatrix({t.rotation[0], t.rotation[1], t.rotation[2], t.rotation[3]}));
     t.matrix = zum::matrixMultiply(m, zum::matrixTranslation(t.translation[0], t.translation[1], t.translation[2]));

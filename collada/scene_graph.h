@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "collada/element.h"
+#include "collada/node_transform.h"
 #include "collada/scene_description.h"
 #include "scenelib/math.h"
 
@@ -145,40 +146,23 @@ enum NodeKind : int32_t {
     NodeInstanceNode = 7,
 };
 
-enum TransformKind : int32_t {
-    TransformTranslate = 1,
-    TransformScale = 2,
-    TransformMatrix = 3,
-    TransformLookAt = 4,
-    TransformRotateX = 5,
-    TransformRotateY = 6,
-    TransformRotateZ = 7,
-    TransformRotateOther = 8,
-};
-
-struct NodeTransform {
-    zum::Matrix matrix;
-    int32_t kind;
-};
-
 class CEl_Node : public CEl_Base {
 public:
     // `parentNode` is the enclosing node (null at the top of a scene or library);
-    // `containerKind` 2 inside a visual scene, 29 inside library_nodes. `document` is the
-    // root under construction: joints read their rotations against its asset's up axis.
-    CEl_Node(CEl_Node* parentNode, int32_t containerKind, const CEl_Collada* document);
+    // `containerKind` 2 inside a visual scene, 29 inside library_nodes.
+    CEl_Node(CEl_Node* parentNode, int32_t containerKind);
 
     // base attributes and `type` ("NODE" / "JOINT", case ignored).
     bool setAttribute(const char* name, const char* value) override;
     // node children, transforms (validated by value count) and instances; refuses the rest.
     bool addChild(CEl_Base* child) override;
 
-    // documentOrder true: the product of the transforms in document order. false: the product
-    // over the transform list (rotation runs ordered X, Y, Z, other), with the extra
-    // 90-degree X rotation for cameras and lights when `upAxisState` is 1.
-    zum::Matrix localMatrix(bool documentOrder, int32_t upAxisState) const;
+    // The product of the transform elements in document order.
+    const zum::Matrix& localMatrix() const { return local_; }
     // local x parent's world, up to the outermost node.
-    zum::Matrix worldMatrix(bool documentOrder, int32_t upAxisState) const;
+    zum::Matrix worldMatrix() const;
+    // Camera and light nodes look down their own -Z.
+    bool viewsAlongZ() const { return kind_ == NodeCamera || kind_ == NodeLight; }
 
     int32_t isJoint() const { return isJoint_; }
     int32_t kind() const { return kind_; }
@@ -188,9 +172,8 @@ public:
     CEl_Base* instance() const { return instance_; }
     CEl_Node* parentNode() const { return parentNode_; }
     const std::vector<CEl_Node*>& childNodes() const { return childNodes_; }
-    // The transform list: document order, except that each run of consecutive rotations is
-    // ordered X, Y, Z, other (stable for equal kinds).
-    std::vector<NodeTransform> transforms() const;
+    // The transform elements as written, with their sids.
+    const std::vector<TransformElement>& transformElements() const { return elements_; }
     // Extra records made for this node (sub-meshes).
     std::vector<int32_t>& recordIndices() { return recordIndices_; }
     const std::vector<int32_t>& recordIndices() const { return recordIndices_; }
@@ -200,7 +183,7 @@ public:
     void setBindShapeMatrix(const zum::Matrix& m) { bindShapeMatrix_ = m; }
 
 private:
-    void addTransform(const zum::Matrix& m, int32_t kind);
+    bool addTransform(TransformElementKind kind, const CEl_Base& child);
 
     int32_t isJoint_ = 0;
     int32_t kind_ = NodePlain;
@@ -211,17 +194,14 @@ private:
     CEl_Node* parentNode_;
     zum::Matrix inverseBindMatrix_;
     zum::Matrix bindShapeMatrix_;
-    std::vector<NodeTransform> transforms_;  // document order; runs are ordered on reading
+    std::vector<TransformElement> elements_;
     std::vector<int32_t> recordIndices_;
     std::vector<CEl_Node*> childNodes_;
-    const CEl_Collada* document_;
 };
 
-// A node record's transform from a list-form local matrix: decomposed (affine polar
-// decomposition) into translation, rotation and scale, converted to the output axes when
-// `upAxisState` is 2 (Z up: (x, y, z) -> (x, z, -y), scale (sx, sz, sy)), and the matrix
-// rebuilt as scale, then rotation, then translation.
-CTransformDescription nodeRecordTransform(const zum::Matrix& local, int32_t upAxisState);
-// The matrix rebuild of a `matrix` transform: translation, rotation (through X, Y, Z Euler
-// angles) and scale kept, shear and stretch rotation dropped.
-zum::Matrix rebuildMatrix(const zum::Matrix& m);
+// A node record's transform from a node's local matrix: decomposed (affine polar
+// decomposition) into translation, rotation and scale, converted to the output's Y-up axes
+// (Z up: (x, y, z) -> (x, z, -y); X up: (x, y, z) -> (-y, x, z)), and the matrix rebuilt as
+// scale, then rotation, then translation. `viewsAlongZ` (cameras and lights) turns the node's
+// own axes with the document's, so that it still looks down its -Z afterwards.
+CTransformDescription nodeRecordTransform(const zum::Matrix& local, int32_t upAxisState, bool viewsAlongZ = false);

@@ -234,7 +234,7 @@ bool CEl_Skin::resolve(CElementRegistry* registry) {
         const zum::Matrix& inverseBind = inverseBindMatrices_[static_cast<size_t>(i)];
         zum::Matrix skinning = zum::matrixIdentity();
         if (node) {
-            skinning = zum::matrixMultiply(zum::matrixMultiply(bindShapeMatrix_, inverseBind), node->worldMatrix(true, 0));
+            skinning = zum::matrixMultiply(zum::matrixMultiply(bindShapeMatrix_, inverseBind), node->worldMatrix());
             node->setInverseBindMatrix(inverseBind);
             node->setBindShapeMatrix(bindShapeMatrix_);
         }

@@ -211,7 +211,7 @@ void startElement(void* context, const xmlChar* localName, const xmlChar* prefix
         if (row->flags & SchemaTransparent) {
             element.context = parent.context;
         } else {
-            element.pending = createElement(row->typeId, parent.context, state.document.get());
+            element.pending = createElement(row->typeId, parent.context);
             if (element.pending) {
                 element.parent = parent.context;
                 element.collectingText = true;
