@@ -55,6 +55,16 @@ zum::Matrix skewMatrix(const std::vector<float>& v) {
     return m;
 }
 
+// A matrix element keeps its translation, rotation and scale; shear and stretch rotation have
+// no place in a node record's transform. Keeping the decomposed quaternion reproduces the
+// rotation exactly, which an Euler-angle round trip would only approximate.
+zum::Matrix rebuiltMatrix(const float* values) {
+    const zum::AffineParts parts = zum::decomposeAffine(matrixFromColladaValues(values));
+    zum::Matrix out = zum::matrixScaling(parts.scale.x, parts.scale.y, parts.scale.z);
+    out = zum::matrixMultiply(out, zum::quaternionToMatrix(parts.rotation));
+    return zum::matrixMultiply(out, zum::matrixTranslation(parts.translation.x, parts.translation.y, parts.translation.z));
+}
+
 }  // namespace
 
 size_t transformValueCount(TransformElementKind kind) {
@@ -76,7 +86,7 @@ zum::Matrix transformElementMatrix(const TransformElement& element) {
         case TransformElementKind::Translate: return zum::matrixTranslation(v[0], v[1], v[2]);
         case TransformElementKind::Scale: return zum::matrixScaling(v[0], v[1], v[2]);
         case TransformElementKind::Rotate: return rotationMatrix(v);
-        case TransformElementKind::Matrix: return matrixFromColladaValues(v.data());
+        case TransformElementKind::Matrix: return rebuiltMatrix(v.data());
         case TransformElementKind::LookAt: return lookAtMatrix(v);
         case TransformElementKind::Skew: return skewMatrix(v);
     }

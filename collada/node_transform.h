@@ -27,7 +27,8 @@ size_t transformValueCount(TransformElementKind kind);
 // The element's matrix in the program's row-vector convention (p' = p x M), with the meaning
 // the document gives it for column vectors: a positive rotate angle turns counter-clockwise
 // seen from the axis tip, lookat places the node at the eye looking down its -Z at the
-// interest point, skew shears along the translation axis. A zero rotation axis gives the
+// interest point, skew shears along the translation axis, and a matrix keeps its translation,
+// rotation and scale (shear and stretch rotation are dropped). A zero rotation axis gives the
 // identity.
 zum::Matrix transformElementMatrix(const TransformElement& element);
 
