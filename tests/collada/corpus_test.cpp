@@ -53,12 +53,12 @@ void exercise(CEl_Collada& document, Totals& totals) {
     std::vector<CNodeDescription>& records = description.nodes;
     for (CEl_Base* element : document.registry().list(TypeNode)) {
         auto* node = static_cast<CEl_Node*>(element);
-        (void)node->worldMatrix(true, upAxis);
+        (void)node->worldMatrix();
         if (node->containerKind() != TypeVisualScene) continue;
         CNodeDescription record;
         record.index = static_cast<int32_t>(records.size());
         record.name = node->getName() ? node->getName() : "node";
-        record.transform = nodeRecordTransform(node->localMatrix(false, upAxis), upAxis);
+        record.transform = nodeRecordTransform(node->localMatrix(), upAxis, node->viewsAlongZ());
         node->setRecordIndex(record.index);
         records.push_back(record);
     }

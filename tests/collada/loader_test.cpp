@@ -260,7 +260,7 @@ TEST(ColladaLoader, DeepNestingDoesNotExhaustTheStack) {
     ASSERT_EQ(list.size(), static_cast<size_t>(depth));
     auto* deepest = static_cast<CEl_Node*>(list.back());
     EXPECT_EQ(deepest->containerKind(), TypeLibraryNodes);
-    EXPECT_EQ(deepest->worldMatrix(true, 1), zum::matrixIdentity());
+    EXPECT_EQ(deepest->worldMatrix(), zum::matrixIdentity());
 
     std::string deeper;
     for (int i = 0; i < 100000; ++i) deeper += "<node>";

@@ -1,5 +1,5 @@
-// Scene graph: node transforms (rotation runs, the joint and camera rules, look-at, matrix
-// rebuild), the up axis, instances and the record transform's axis conversion.
+// Scene graph: node transform elements (rotate, translate, scale, matrix, lookat, skew), the up
+// axis, instances and the record transform's axis conversion.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,82 +31,86 @@ std::unique_ptr<CEl_Collada> nodesDocument(const std::string& upAxis, const std:
                                      "</visual_scene></library_visual_scenes>"));
 }
 
-TEST(ColladaNode, TransformOrders) {
+zum::Vector3 placed(const zum::Matrix& m, zum::Vector3 p) { return zum::transformPoint(p, m); }
+
+void expectPoint(zum::Vector3 actual, zum::Vector3 expected, const std::string& what) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
+}
+
+// Where each node's local matrix takes a point, worked out by hand from the element
+// definitions (column vectors, the element written last applying first).
+TEST(ColladaNode, TransformElementsPlaceAsWritten) {
     auto document = nodesDocument("Y_UP", R"(
-      <node id="zyx"><rotate>0 0 1 30</rotate><rotate>0 1 0 40</rotate><rotate>1 0 0 50</rotate></node>
-      <node id="split"><rotate>0 0 1 30</rotate><translate>1 2 3</translate><rotate>1 0 0 50</rotate></node>
-      <node id="other"><rotate>0 1 1 20</rotate><rotate>1 0 0 50</rotate><rotate>0 0 1 10</rotate></node>
+      <node id="quarter"><rotate>0 1 0 90</rotate></node>
+      <node id="unnormalised"><rotate>0 2 0 90</rotate></node>
+      <node id="rotate-then-translate"><rotate>0 1 0 135</rotate><translate>100 0 0</translate></node>
+      <node id="zyx"><rotate>0 0 1 90</rotate><rotate>0 1 0 90</rotate><rotate>1 0 0 90</rotate></node>
+      <node id="joint" type="JOINT"><rotate>1 0 0 90</rotate></node>
+      <node id="scaled"><translate>1 2 3</translate><scale>2 3 4</scale></node>
+      <node id="matrix"><matrix>0 -1 0 5  1 0 0 6  0 0 1 7  0 0 0 1</matrix></node>
+      <node id="look"><lookat>0 0 10  0 0 0  0 1 0</lookat></node>
+      <node id="look-side"><lookat>5 0 0  0 0 0  0 1 0</lookat></node>
+      <node id="skew"><skew>45 0 1 0  1 0 0</skew></node>
       <node id="refused"><translate>1 2</translate><scale>1 2 3 4</scale><rotate>1 0 0</rotate>
         <rotate>1 0 0 0</rotate><matrix>1 0 0</matrix><lookat>0 0 1</lookat><scale>2 3 4</scale></node>)");
     ASSERT_NE(document, nullptr);
-    const zum::Matrix rx = rotation(1, 0, 0, 50), ry = rotation(0, 1, 0, 40), rz = rotation(0, 0, 1, 30);
     struct Case {
         const char* id;
-        zum::Matrix listForm;
-        zum::Matrix documentForm;
+        zum::Vector3 from, to;
     } cases[] = {
-        // Consecutive rotations are listed X, Y, Z; the document form keeps the file's order
-        // (the last transform listed applies first).
-        {"zyx", product({rz, ry, rx}), product({rx, ry, rz})},
-        {"split", product({rx, zum::matrixTranslation(1, 2, 3), rz}), product({rx, zum::matrixTranslation(1, 2, 3), rz})},
-        {"other", product({rotation(0, 1, 1, 20), rotation(0, 0, 1, 10), rx}),
-         product({rotation(0, 0, 1, 10), rx, rotation(0, 1, 1, 20)})},
-        {"refused", zum::matrixScaling(2, 3, 4), zum::matrixScaling(2, 3, 4)},
+        {"quarter", {1, 0, 0}, {0, 0, -1}},
+        {"unnormalised", {1, 0, 0}, {0, 0, -1}},
+        {"rotate-then-translate", {0, 0, 0}, {-70.7107f, 0, -70.7107f}},
+        // X first, then Y, then Z: (0, 1, 0) -> (0, 0, 1) -> (1, 0, 0) -> (0, 1, 0).
+        {"zyx", {0, 1, 0}, {0, 1, 0}},
+        {"zyx", {1, 0, 0}, {0, 0, -1}},
+        // Joints turn like every other node.
+        {"joint", {0, 1, 0}, {0, 0, 1}},
+        {"scaled", {1, 1, 1}, {3, 5, 7}},
+        {"matrix", {1, 0, 0}, {5, 7, 7}},
+        // The node sits at the eye and looks down its -Z at the interest point.
+        {"look", {0, 0, -1}, {0, 0, 9}},
+        {"look-side", {0, 0, -1}, {4, 0, 0}},
+        {"look-side", {0, 1, 0}, {5, 1, 0}},
+        // Points move along x by tan(45) times their y.
+        {"skew", {0, 2, 0}, {2, 2, 0}},
+        {"skew", {3, 0, 1}, {3, 0, 1}},
+        {"refused", {1, 1, 1}, {2, 3, 4}},
     };
     for (const Case& c : cases) {
         auto* node = elementById<CEl_Node>(*document, c.id);
         ASSERT_NE(node, nullptr) << c.id;
-        expectNear(node->localMatrix(false, 1), c.listForm, c.id);
-        expectNear(node->localMatrix(true, 1), c.documentForm, c.id);
+        expectPoint(placed(node->localMatrix(), c.from), c.to, c.id);
     }
-    EXPECT_EQ(elementById<CEl_Node>(*document, "refused")->transforms().size(), 1u);
+    EXPECT_EQ(elementById<CEl_Node>(*document, "refused")->transformElements().size(), 2u);
+    const auto& rotations = elementById<CEl_Node>(*document, "zyx")->transformElements();
+    ASSERT_EQ(rotations.size(), 3u);
+    EXPECT_EQ(rotations[0].values, (std::vector<float>{0, 0, 1, 90}));
 }
 
-TEST(ColladaNode, JointAndCameraRules) {
-    const char* nodes = R"(
-      <node id="joint" type="JOINT"><rotate>1 0 0 90</rotate></node>
-      <node id="camera"><translate>1 2 3</translate><instance_camera url="#cam"/></node>
-      <node id="light"><translate>1 2 3</translate><rotate>0 1 0 30</rotate><instance_light url="#l"/></node>)";
-    const zum::Matrix quarter = rotation(1, 0, 0, 90);
-    const zum::Matrix t = zum::matrixTranslation(1, 2, 3);
-    for (int axis : {1, 2}) {
-        auto document = nodesDocument(axis == 1 ? "Y_UP" : "Z_UP", nodes);
-        ASSERT_NE(document, nullptr);
-        auto* joint = elementById<CEl_Node>(*document, "joint");
-        EXPECT_EQ(joint->kind(), NodeJoint);
-        expectNear(joint->localMatrix(true, axis), rotation(1, 0, 0, axis == 1 ? -90 : 90), "joint");
-
-        auto* camera = elementById<CEl_Node>(*document, "camera");
-        EXPECT_EQ(camera->kind(), NodeCamera);
-        // Without rotations the quarter turn comes after all transforms.
-        expectNear(camera->localMatrix(false, axis), axis == 1 ? product({quarter, t}) : t, "camera");
-        expectNear(camera->localMatrix(true, axis), t, "camera in document order");
-
-        // With a rotation it comes just before the first one.
-        auto* light = elementById<CEl_Node>(*document, "light");
-        const zum::Matrix ry = rotation(0, 1, 0, 30);
-        expectNear(light->localMatrix(false, axis), axis == 1 ? product({ry, quarter, t}) : product({ry, t}), "light");
-    }
-}
-
-TEST(ColladaNode, LookAtAndMatrixRebuild) {
+TEST(ColladaNode, ElementsKeepTheirSids) {
     auto document = nodesDocument("", R"(
-      <node id="look"><lookat>0 0 10  0 0 0  0 1 0</lookat></node>
-      <node id="trs"><matrix>0 -2 0 5  2 0 0 6  0 0 2 7  0 0 0 1</matrix></node>
+      <node id="n"><translate sid="location">1 2 3</translate><rotate sid="rotationZ">0 0 1 10</rotate>
+        <scale>1 1 1</scale></node>)");
+    ASSERT_NE(document, nullptr);
+    const auto& elements = elementById<CEl_Node>(*document, "n")->transformElements();
+    ASSERT_EQ(elements.size(), 3u);
+    EXPECT_EQ(elements[0].sid, "location");
+    EXPECT_EQ(elements[1].sid, "rotationZ");
+    EXPECT_EQ(elements[1].kind, TransformElementKind::Rotate);
+    EXPECT_EQ(elements[2].sid, "");
+}
+
+TEST(ColladaNode, MatrixElementDropsShearOnly) {
+    auto document = nodesDocument("", R"(
       <node id="shear"><matrix>1 1 0 5  0 1 0 6  0 0 1 7  0 0 0 1</matrix></node>)");
     ASSERT_NE(document, nullptr);
-    expectNear(elementById<CEl_Node>(*document, "look")->localMatrix(true, 0), zum::matrixTranslation(0, 0, -10), "lookat");
-
-    // A matrix of rotation, uniform scale and translation survives the rebuild.
-    zum::Matrix trs{0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 2, 0, 5, 6, 7, 1};
-    expectNear(elementById<CEl_Node>(*document, "trs")->localMatrix(true, 0), trs, "trs");
-
-    // A shear is dropped; the translation stays.
-    zum::Matrix sheared = elementById<CEl_Node>(*document, "shear")->localMatrix(true, 0);
+    const zum::Matrix sheared = elementById<CEl_Node>(*document, "shear")->localMatrix();
     EXPECT_NEAR(sheared[12], 5, 1e-5f);
     EXPECT_NEAR(sheared[13], 6, 1e-5f);
     EXPECT_NEAR(sheared[14], 7, 1e-5f);
-    // Scale then rotation: the rebuilt axes (rows) are orthogonal again.
     const zum::Vector3 row0{sheared[0], sheared[1], sheared[2]};
     const zum::Vector3 row1{sheared[4], sheared[5], sheared[6]};
     const zum::Vector3 row2{sheared[8], sheared[9], sheared[10]};
@@ -122,7 +126,7 @@ TEST(ColladaNode, UpAxisState) {
     } cases[] = {
         {"", 0},
         {"<asset/>", 1},
-        {"<asset><up_axis>X_UP</up_axis></asset>", 0},
+        {"<asset><up_axis>X_UP</up_axis></asset>", 3},
         {"<asset><up_axis>y_up</up_axis></asset>", 1},
         {"<asset><up_axis> Z_UP </up_axis></asset>", 2},
         {"<asset><up_axis>W_UP</up_axis></asset>", 1},
@@ -162,17 +166,36 @@ TEST(ColladaNode, HierarchyInstancesAndRecordTransform) {
     auto* controller = static_cast<CEl_Instance_Controller*>(inner->instance());
     EXPECT_EQ(controller->target(), elementById<CEl_Base>(*document, "skin"));
     EXPECT_EQ(controller->skeletonNodes(), (std::vector<CEl_Base*>{outer, nullptr}));
-    expectNear(inner->worldMatrix(true, 1), zum::matrixTranslation(1, 2, 0), "world");
+    expectNear(inner->worldMatrix(), zum::matrixTranslation(1, 2, 0), "world");
 
-    // Z up: translation (x, y, z) -> (x, z, -y), scale (sx, sz, sy).
-    const zum::Matrix local = product({zum::matrixScaling(2, 3, 4), zum::matrixTranslation(1, 2, 3)});
-    const CTransformDescription zUp = nodeRecordTransform(local, 2);
-    EXPECT_NEAR(zUp.translation[1], 3, 1e-5f);
-    EXPECT_NEAR(zUp.translation[2], -2, 1e-5f);
-    EXPECT_NEAR(zUp.scale[1], 4, 1e-5f);
-    EXPECT_NEAR(zUp.scale[2], 3, 1e-5f);
-    expectNear(zUp.matrix, product({zum::matrixScaling(2, 4, 3), zum::matrixTranslation(1, 3, -2)}), "z-up record");
-    expectNear(nodeRecordTransform(local, 1).matrix, local, "y-up record");
+}
+
+// The record's matrix in the output's Y-up axes carries each document point to where the
+// document's axes put it: Z up (x, y, z) -> (x, z, -y), X up (x, y, z) -> (-y, x, z).
+TEST(ColladaNode, RecordTransformConvertsAxes) {
+    const zum::Matrix local = product({zum::matrixScaling(2, 3, 4), rotation(0, 0, 1, 30), zum::matrixTranslation(1, 2, 3)});
+    auto zUp = [](zum::Vector3 v) { return zum::Vector3{v.x, v.z, -v.y}; };
+    auto xUp = [](zum::Vector3 v) { return zum::Vector3{-v.y, v.x, v.z}; };
+    for (const zum::Vector3 p : {zum::Vector3{0, 0, 0}, zum::Vector3{1, 0, 0}, zum::Vector3{0.5f, -2, 3}}) {
+        expectPoint(placed(nodeRecordTransform(local, kUpAxisY).matrix, p), placed(local, p), "y up");
+        expectPoint(placed(nodeRecordTransform(local, kUpAxisNone).matrix, p), placed(local, p), "no asset");
+        expectPoint(placed(nodeRecordTransform(local, kUpAxisZ).matrix, zUp(p)), zUp(placed(local, p)), "z up");
+        expectPoint(placed(nodeRecordTransform(local, kUpAxisX).matrix, xUp(p)), xUp(placed(local, p)), "x up");
+    }
+    const CTransformDescription z = nodeRecordTransform(local, kUpAxisZ);
+    EXPECT_NEAR(z.scale[1], 4, 1e-5f);
+    EXPECT_NEAR(z.scale[2], 3, 1e-5f);
+}
+
+// A camera looks down its own -Z in the document and in the output alike.
+TEST(ColladaNode, CamerasKeepLookingDownTheirZ) {
+    const zum::Matrix local = product({rotation(1, 0, 0, 20), zum::matrixTranslation(1, 2, 3)});
+    auto zUp = [](zum::Vector3 v) { return zum::Vector3{v.x, v.z, -v.y}; };
+    auto xUp = [](zum::Vector3 v) { return zum::Vector3{-v.y, v.x, v.z}; };
+    const zum::Vector3 ahead{0, 0, -1};
+    expectPoint(placed(nodeRecordTransform(local, kUpAxisY, true).matrix, ahead), placed(local, ahead), "y up");
+    expectPoint(placed(nodeRecordTransform(local, kUpAxisZ, true).matrix, ahead), zUp(placed(local, ahead)), "z up");
+    expectPoint(placed(nodeRecordTransform(local, kUpAxisX, true).matrix, ahead), xUp(placed(local, ahead)), "x up");
 }
 
 }  // namespace
