@@ -51,6 +51,7 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
                     MeshExtractionContext& context) {
     ExportOptionsRecord& options = *context.options;
     CMeshDescription& mesh = record.mesh;
+    // A skin always poses the vertices; its bone data is kept only when skins are exported.
     const bool collectSkin = skin && options.exportSkin;
     std::vector<std::vector<CBoneInfluence>> skinVertices;
     int64_t positionsWithoutSkin = 0;
@@ -67,7 +68,7 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
     // The triangle count is bounded by the index list the group already holds, so the file's
     // count attribute cannot inflate this.
     const size_t triangleCount = primitive.prepare() ? static_cast<size_t>(primitive.triangleCount()) : 0;
-    if (!collectSkin && context.splitFromTriangles > 0 && triangleCount >= uint64_t(context.splitFromTriangles) &&
+    if (!skin && context.splitFromTriangles > 0 && triangleCount >= uint64_t(context.splitFromTriangles) &&
         extractInTwoHalves(primitive, record, options, context.upAxisState))
         return;
     mesh.triangles.reserve(mesh.triangles.size() + triangleCount);
@@ -135,7 +136,7 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
             SharedCorner fresh;
             fresh.hasNormal = corner.hasNormal;
             fresh.skinned = true;
-            if (collectSkin && !skin->skinVertex(state.indices[0], corner, skinVertices)) {
+            if (skin && !skin->skinVertex(state.indices[0], corner, skinVertices)) {
                 ++positionsWithoutSkin;
                 fresh.skinned = false;
             }

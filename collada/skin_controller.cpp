@@ -157,6 +157,12 @@ bool CEl_Vertex_Weights::skinVertex(int32_t positionIndex, PrimitiveVertex& corn
             normal[j] += w * (q[0] * s[j] + q[1] * s[4 + j] + q[2] * s[8 + j]);
         }
     }
+    // Influences of joints that name no node are skipped; the others share the whole weight,
+    // so the vertex does not shrink towards the origin. Without any, the vertex has no skin.
+    float applied = 0;
+    for (const CBoneInfluence& influence : list) applied += influence.weight;
+    if (list.empty() || !(applied > 0)) return false;
+    for (size_t j = 0; j < 3; ++j) position[j] /= applied;
     if (corner.hasPosition) corner.position = position;
     if (corner.hasNormal) corner.normal = normal;  // normalised later by the extraction
     vertices.push_back(std::move(list));
@@ -214,6 +220,7 @@ bool CEl_Skin::resolve(CElementRegistry* registry) {
 
     jointNodes_.clear();
     skinningMatrices_.clear();
+    jointNames_.clear();
     jointCount_ = 0;
     const CEl_Base* joints = resolveInputArray(jointInput_, registry);
     if (!isNameArray(joints)) return false;
@@ -221,8 +228,10 @@ bool CEl_Skin::resolve(CElementRegistry* registry) {
     const int32_t count = names->presentCount();
     if (count != static_cast<int32_t>(inverseBindMatrices_.size())) return false;
     jointCount_ = count;
+    jointsBySid_ = joints->typeId() == TypeNameArray;
     for (int32_t i = 0; i < count; ++i) {
         const char* name = names->item(i);
+        jointNames_.emplace_back(name ? name : "");
         CEl_Base* found = nullptr;
         if (joints->typeId() == TypeNameArray) {
             found = registry->find(name, MatchSid, TypeNode);
@@ -244,6 +253,42 @@ bool CEl_Skin::resolve(CElementRegistry* registry) {
     return true;
 }
 
+namespace {
+
+// The first node under `root` (itself included, depth first in document order) whose sid is
+// `sid`, or null.
+CEl_Node* findBySidUnder(CEl_Node* root, const std::string& sid) {
+    std::vector<CEl_Node*> pending{root};
+    while (!pending.empty()) {
+        CEl_Node* node = pending.back();
+        pending.pop_back();
+        if (!node) continue;
+        if (node->getSid() && sid == node->getSid()) return node;
+        const auto& children = node->childNodes();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
+    }
+    return nullptr;
+}
+
+// The joints of one instance: sids are looked for under the instance's skeleton roots first,
+// as the document means them; the skin's own lookup across the document stands in otherwise.
+std::vector<CEl_Node*> instanceJoints(const CEl_Skin& skin, const CEl_Instance_Controller& instance) {
+    std::vector<CEl_Node*> joints = skin.jointNodes();
+    if (!skin.jointsBySid()) return joints;
+    for (size_t i = 0; i < joints.size() && i < skin.jointNames().size(); ++i) {
+        for (CEl_Base* root : instance.skeletonNodes()) {
+            if (!root || root->typeId() != TypeNode) continue;
+            if (CEl_Node* found = findBySidUnder(static_cast<CEl_Node*>(root), skin.jointNames()[i])) {
+                joints[i] = found;
+                break;
+            }
+        }
+    }
+    return joints;
+}
+
+}  // namespace
+
 bool extractSkinnedMesh(CEl_Base& instanceController, CEl_Node& node, int32_t recordIndex,
                         std::vector<CNodeDescription>& records, ExportOptionsRecord& options, int32_t upAxisState) {
     if (instanceController.typeId() != TypeInstanceController) return false;
@@ -255,7 +300,20 @@ bool extractSkinnedMesh(CEl_Base& instanceController, CEl_Node& node, int32_t re
     if (skin->jointCount() == 0 || skin->jointNodes().empty() || skin->skinningMatrices().empty()) return false;
     CEl_Vertex_Weights* weights = skin->vertexWeights();
     if (!weights || weights->jointNameCount() != skin->jointCount()) return false;
-    weights->setJoints(&skin->skinningMatrices(), &skin->jointNodes());
+
+    // The skin places vertices in the world (v' = sum of w . BSM . IBM . joint world); the mesh
+    // record hangs under the instancing node, so the vertices are stored relative to it.
+    zum::Matrix toNode = zum::matrixIdentity();
+    zum::matrixInverse(toNode, node.worldMatrix());
+    const std::vector<CEl_Node*> joints = instanceJoints(*skin, instance);
+    std::vector<zum::Matrix> skinning(joints.size(), zum::matrixIdentity());
+    for (size_t i = 0; i < joints.size() && i < skin->inverseBindMatrices().size(); ++i) {
+        if (!joints[i]) continue;
+        zum::Matrix m = zum::matrixMultiply(skin->bindShapeMatrix(), skin->inverseBindMatrices()[i]);
+        m = zum::matrixMultiply(m, joints[i]->worldMatrix());
+        skinning[i] = zum::matrixMultiply(m, toNode);
+    }
+    weights->setJoints(&skinning, &joints);
     MeshExtractionContext context{&options, upAxisState};
     const bool extracted = extractMesh(*static_cast<CEl_Geometry*>(skin->geometry()), recordIndex, records,
                                        node.recordIndices(), instance.bindings(), weights, context);

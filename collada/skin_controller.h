@@ -81,6 +81,9 @@ public:
     const std::vector<zum::Matrix>& skinningMatrices() const { return skinningMatrices_; }
     const std::vector<zum::Matrix>& inverseBindMatrices() const { return inverseBindMatrices_; }
     int32_t jointCount() const { return jointCount_; }
+    // The joint names as written, and whether they are sids (a Name_array) or ids.
+    const std::vector<std::string>& jointNames() const { return jointNames_; }
+    bool jointsBySid() const { return jointsBySid_; }
 
 private:
     std::optional<std::string> source_;
@@ -88,6 +91,8 @@ private:
     CEl_Input* jointInput_ = nullptr;
     std::vector<CEl_Node*> jointNodes_;
     std::vector<zum::Matrix> skinningMatrices_;
+    std::vector<std::string> jointNames_;
+    bool jointsBySid_ = false;
     int32_t jointCount_ = 0;
     CEl_Input* inverseBindInput_ = nullptr;
     std::vector<zum::Matrix> inverseBindMatrices_;
