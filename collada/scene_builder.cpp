@@ -42,7 +42,7 @@ SceneBuilderHooks& GetSceneBuilderHooks() {
     static SceneBuilderHooks hooks = [] {
         SceneBuilderHooks readers;
         installMaterialHooks(readers);
-        readers.sampleAnimations = sampleAnimationsAndBakeJoints;
+        readers.sampleAnimations = sampleAnimations;
         return readers;
     }();
     return hooks;
