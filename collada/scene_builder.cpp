@@ -87,7 +87,11 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
     record.index = e;
     record.parentIndex = parentIndex;
     node->setRecordIndex(e);
-    record.transform = nodeRecordTransform(node->localMatrix(), upAxis_, node->viewsAlongZ());
+    // An instanced library node keeps its own transform under the instancing node's: the record
+    // stands for both, and the copied children hang under it as under the library node.
+    const zum::Matrix local =
+        instanced ? zum::matrixMultiply(instanced->localMatrix(), node->localMatrix()) : node->localMatrix();
+    record.transform = nodeRecordTransform(local, upAxis_, node->viewsAlongZ());
 
     const SceneBuilderHooks& hooks = GetSceneBuilderHooks();
     bool made = false;
@@ -149,7 +153,10 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
             if (instanced) {
                 list->push_back(std::move(record));
                 made = true;
-                if (node->containerKind() != TypeLibraryNodes) copyLibrarySubtree(instanced, e);
+                if (node->containerKind() != TypeLibraryNodes) {
+                    copyExtraRecords(*instanced, e);
+                    copyLibrarySubtree(instanced, e);
+                }
             }
             break;
         default:
@@ -224,14 +231,19 @@ void CSceneBuilder::copyLibrarySubtree(CEl_Node* target, int32_t parentRecord) {
         copy.index = copyIndex;
         copy.parentIndex = pending.parentRecord;
         records.push_back(std::move(copy));
-        for (int32_t extra : node->recordIndices()) {
-            if (!ValidIndex(extra, library_.size())) continue;
-            CNodeDescription sub = library_[extra];
-            sub.index = static_cast<int32_t>(records.size());
-            sub.parentIndex = copyIndex;
-            records.push_back(std::move(sub));
-        }
+        copyExtraRecords(*node, copyIndex);
         pushChildren(node, copyIndex, pending.hops);
+    }
+}
+
+void CSceneBuilder::copyExtraRecords(const CEl_Node& libraryNode, int32_t parentRecord) {
+    std::vector<CNodeDescription>& records = description_.nodes;
+    for (int32_t extra : libraryNode.recordIndices()) {
+        if (!ValidIndex(extra, library_.size())) continue;
+        CNodeDescription sub = library_[extra];
+        sub.index = static_cast<int32_t>(records.size());
+        sub.parentIndex = parentRecord;
+        records.push_back(std::move(sub));
     }
 }
 
@@ -286,7 +298,8 @@ bool CSceneBuilder::buildDescription(CEl_Collada* document, ExportOptionsRecord&
         if (node && (node->kind() == NodePlain || node->kind() == NodeJoint) && node->recordIndex() < 0)
             buildNode(node, nullptr, false);
     }
-    if (CEl_Base* libraryNodes = document->library(TypeLibraryNodes))
+    // Every node library: a document may hold several.
+    for (CEl_Base* libraryNodes : document->libraries(TypeLibraryNodes))
         for (CEl_Base* child : libraryNodes->children())
             if (auto* node = dynamic_cast<CEl_Node*>(child)) buildNode(node, nullptr, true);
     for (CEl_Base* child : visualScene->children())

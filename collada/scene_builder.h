@@ -92,6 +92,8 @@ private:
     };
     NodeResult buildOneNode(CEl_Node* node, CEl_Node* parentNode);
     int32_t buildMaterial(CEl_Base& material);
+    // Appends copies of a library node's extra records (sub-meshes) under `parentRecord`.
+    void copyExtraRecords(const CEl_Node& libraryNode, int32_t parentRecord);
     void copyLibrarySubtree(CEl_Node* target, int32_t parentRecord);
 
     CSceneDescription description_;
