@@ -80,6 +80,12 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
     const auto e = static_cast<int32_t>(list->size());
     CNodeDescription record;
     CEl_Node* instanced = InstancedNode(*node);
+    // A node of a visual scene may be instanced too; its copy is made once every node has its
+    // record, so here the instancing node is a plain transform.
+    const CEl_Node* sceneTarget =
+        instanced && instanced->containerKind() == TypeVisualScene && node->containerKind() == TypeVisualScene
+            ? instanced
+            : nullptr;
     if (instanced && !(instanced->containerKind() == TypeLibraryNodes && ValidIndex(instanced->recordIndex(), library_.size())))
         instanced = nullptr;
     if (instanced) record = library_[instanced->recordIndex()];
@@ -150,7 +156,12 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
             break;
         }
         case NodeInstanceNode:
-            if (instanced) {
+            if (sceneTarget) {
+                record.kind = NodeRecordTransform;
+                list->push_back(std::move(record));
+                made = true;
+                sceneInstances_.push_back({e, sceneTarget});
+            } else if (instanced) {
                 list->push_back(std::move(record));
                 made = true;
                 if (node->containerKind() != TypeLibraryNodes) {
@@ -236,6 +247,45 @@ void CSceneBuilder::copyLibrarySubtree(CEl_Node* target, int32_t parentRecord) {
     }
 }
 
+void CSceneBuilder::copySceneSubtree(const CEl_Node& target, int32_t parentRecord) {
+    std::vector<CNodeDescription>& records = description_.nodes;
+    struct Pending {
+        const CEl_Node* node;
+        int32_t parentRecord;
+    };
+    std::vector<Pending> stack{{&target, parentRecord}};
+    while (!stack.empty()) {
+        const Pending pending = stack.back();
+        stack.pop_back();
+        const CEl_Node* node = pending.node;
+        int32_t parentForChildren = pending.parentRecord;
+        if (node && ValidIndex(node->recordIndex(), records.size())) {
+            if (records.size() >= kMaxCopiedRecords) {
+                if (!copyLimitLogged_)
+                    LogText("Warning: Not copying further instanced nodes as the scene holds too many nodes.");
+                copyLimitLogged_ = true;
+                return;
+            }
+            const auto copyIndex = static_cast<int32_t>(records.size());
+            CNodeDescription copy = records[static_cast<size_t>(node->recordIndex())];
+            copy.index = copyIndex;
+            copy.parentIndex = pending.parentRecord;
+            records.push_back(std::move(copy));
+            for (int32_t extra : node->recordIndices()) {
+                if (!ValidIndex(extra, records.size())) continue;
+                CNodeDescription sub = records[static_cast<size_t>(extra)];
+                sub.index = static_cast<int32_t>(records.size());
+                sub.parentIndex = copyIndex;
+                records.push_back(std::move(sub));
+            }
+            parentForChildren = copyIndex;
+        }
+        if (!node) continue;
+        const auto& children = node->childNodes();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, parentForChildren});
+    }
+}
+
 void CSceneBuilder::copyExtraRecords(const CEl_Node& libraryNode, int32_t parentRecord) {
     std::vector<CNodeDescription>& records = description_.nodes;
     for (int32_t extra : libraryNode.recordIndices()) {
@@ -302,8 +352,11 @@ bool CSceneBuilder::buildDescription(CEl_Collada* document, ExportOptionsRecord&
     for (CEl_Base* libraryNodes : document->libraries(TypeLibraryNodes))
         for (CEl_Base* child : libraryNodes->children())
             if (auto* node = dynamic_cast<CEl_Node*>(child)) buildNode(node, nullptr, true);
+    sceneInstances_.clear();
     for (CEl_Base* child : visualScene->children())
         if (auto* node = dynamic_cast<CEl_Node*>(child)) buildNode(node, nullptr, true);
+    for (const SceneInstance& instance : sceneInstances_) copySceneSubtree(*instance.target, instance.record);
+    sceneInstances_.clear();
 
     const SceneBuilderHooks& hooks = GetSceneBuilderHooks();
     if (hooks.linkCameraTarget) {

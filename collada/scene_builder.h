@@ -95,6 +95,9 @@ private:
     // Appends copies of a library node's extra records (sub-meshes) under `parentRecord`.
     void copyExtraRecords(const CEl_Node& libraryNode, int32_t parentRecord);
     void copyLibrarySubtree(CEl_Node* target, int32_t parentRecord);
+    // Appends copies of a scene node's record, its sub-meshes and its subtree's records under
+    // `parentRecord`: instances of nodes of the visual scene, made once every node has its record.
+    void copySceneSubtree(const CEl_Node& target, int32_t parentRecord);
 
     CSceneDescription description_;
     std::vector<CNodeDescription> library_;
@@ -102,6 +105,11 @@ private:
     ExportOptionsRecord* options_ = nullptr;
     int32_t upAxis_ = 0;
     bool copyLimitLogged_ = false;
+    struct SceneInstance {
+        int32_t record;
+        const CEl_Node* target;
+    };
+    std::vector<SceneInstance> sceneInstances_;  // instance_node records waiting for their copy
     bool extractAhead_ = std::thread::hardware_concurrency() > 1;
     int64_t splitFrom_ = std::thread::hardware_concurrency() > 1 ? kSplitExtractionFromTriangles : 0;
     ExtractionPrefetch* prefetch_ = nullptr;  // during buildDescription only
