@@ -11,6 +11,7 @@
 #include "collada/image.h"
 #include "collada/light.h"
 #include "collada/material.h"
+#include "collada/morph_controller.h"
 #include "collada/scene_graph.h"
 #include "collada/skin_controller.h"
 
@@ -54,10 +55,11 @@ std::unique_ptr<CEl_Base> createElement(int32_t typeId, CEl_Base* context) {
         case TypeVCount:
         case TypeV: return std::make_unique<CEl_Index_List>(typeId);
 
-        // Skin controllers.
+        // Skin and morph controllers.
         case TypeController: return std::make_unique<CEl_Controller>();
         case TypeSkin: return std::make_unique<CEl_Skin>();
         case TypeVertexWeights: return std::make_unique<CEl_Vertex_Weights>();
+        case TypeMorph: return std::make_unique<CEl_Morph>();
 
         // Animations.
         case TypeLibraryAnimations: return std::make_unique<CEl_Library_Animations>();

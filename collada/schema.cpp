@@ -1,6 +1,7 @@
 // The schema tables: per COLLADA library, the element names the reader understands. Elements
 // not listed are skipped with their whole subtree. Rows are searched first to last.
 #include "collada/element.h"
+#include "collada/morph_controller.h"
 #include "collada/text_parse.h"
 
 namespace {
@@ -215,6 +216,8 @@ const SchemaEntry kControllersTable[] = {
     {"idref_array", TypeIdrefArray, 0, nullptr},
     {"skin", TypeSkin, 0, nullptr},
     {"bind_shape_matrix", TypeBindShapeMatrix, 0, nullptr},
+    {"morph", TypeMorph, 0, nullptr},
+    {"targets", 0, T, nullptr},
     {nullptr, 0, 0, nullptr},
 };
 

@@ -3,12 +3,23 @@
 #include <cmath>
 
 #include "app/log.h"
+#include "collada/morph_controller.h"
 #include "collada/text_parse.h"
 
 bool CEl_Controller::addChild(CEl_Base* child) {
-    if (!child || child->typeId() != TypeSkin) return false;
-    skin_ = static_cast<CEl_Skin*>(child);
-    return true;
+    if (!child) return false;
+    // A controller is one skin or one morph: the last child decides.
+    if (child->typeId() == TypeSkin) {
+        skin_ = static_cast<CEl_Skin*>(child);
+        morph_ = nullptr;
+        return true;
+    }
+    if (child->typeId() == TypeMorph) {
+        morph_ = static_cast<CEl_Morph*>(child);
+        skin_ = nullptr;
+        return true;
+    }
+    return false;
 }
 
 namespace {
@@ -203,7 +214,9 @@ bool CEl_Skin::addChild(CEl_Base* child) {
 
 bool CEl_Skin::resolve(CElementRegistry* registry) {
     if (!registry) return false;
-    geometry_ = registry->find(source(), MatchAny, TypeGeometry);
+    const MeshSource base = resolveMeshSource(source(), *registry);
+    geometry_ = base.element && base.element->typeId() == TypeGeometry ? base.element : nullptr;
+    sourceIsMorph_ = geometry_ && base.throughMorph;
 
     inverseBindMatrices_.clear();
     const CEl_Base* matrices = resolveInputArray(inverseBindInput_, registry);
@@ -295,27 +308,40 @@ bool extractSkinnedMesh(CEl_Base& instanceController, CEl_Node& node, int32_t re
     auto& instance = static_cast<CEl_Instance_Controller&>(instanceController);
     CEl_Base* target = instance.target();
     if (!target || target->typeId() != TypeController) return false;
-    CEl_Skin* skin = static_cast<CEl_Controller*>(target)->skin();
-    if (!skin || !skin->geometry() || skin->geometry()->typeId() != TypeGeometry) return false;
-    if (skin->jointCount() == 0 || skin->jointNodes().empty() || skin->skinningMatrices().empty()) return false;
-    CEl_Vertex_Weights* weights = skin->vertexWeights();
-    if (!weights || weights->jointNameCount() != skin->jointCount()) return false;
+    const auto* controller = static_cast<CEl_Controller*>(target);
+    if (controller->morph())
+        return extractMorphedMesh(*controller->morph(), instance, node, recordIndex, records, options, upAxisState);
+    if (!controller->skin()) return false;
+    const bool extracted =
+        extractSkinnedMesh(*controller->skin(), instance, node, recordIndex, records, options, upAxisState);
+    if (extracted && controller->skin()->sourceIsMorph())
+        logMorphTargetsNotExported(records[static_cast<size_t>(recordIndex)].name);
+    return extracted;
+}
+
+bool extractSkinnedMesh(CEl_Skin& skin, const CEl_Instance_Controller& instance, CEl_Node& node,
+                        int32_t recordIndex, std::vector<CNodeDescription>& records, ExportOptionsRecord& options,
+                        int32_t upAxisState) {
+    if (!skin.geometry() || skin.geometry()->typeId() != TypeGeometry) return false;
+    if (skin.jointCount() == 0 || skin.jointNodes().empty() || skin.skinningMatrices().empty()) return false;
+    CEl_Vertex_Weights* weights = skin.vertexWeights();
+    if (!weights || weights->jointNameCount() != skin.jointCount()) return false;
 
     // The skin places vertices in the world (v' = sum of w . BSM . IBM . joint world); the mesh
     // record hangs under the instancing node, so the vertices are stored relative to it.
     zum::Matrix toNode = zum::matrixIdentity();
     zum::matrixInverse(toNode, node.worldMatrix());
-    const std::vector<CEl_Node*> joints = instanceJoints(*skin, instance);
+    const std::vector<CEl_Node*> joints = instanceJoints(skin, instance);
     std::vector<zum::Matrix> skinning(joints.size(), zum::matrixIdentity());
-    for (size_t i = 0; i < joints.size() && i < skin->inverseBindMatrices().size(); ++i) {
+    for (size_t i = 0; i < joints.size() && i < skin.inverseBindMatrices().size(); ++i) {
         if (!joints[i]) continue;
-        zum::Matrix m = zum::matrixMultiply(skin->bindShapeMatrix(), skin->inverseBindMatrices()[i]);
+        zum::Matrix m = zum::matrixMultiply(skin.bindShapeMatrix(), skin.inverseBindMatrices()[i]);
         m = zum::matrixMultiply(m, joints[i]->worldMatrix());
         skinning[i] = zum::matrixMultiply(m, toNode);
     }
     weights->setJoints(&skinning, &joints);
     MeshExtractionContext context{&options, upAxisState};
-    const bool extracted = extractMesh(*static_cast<CEl_Geometry*>(skin->geometry()), recordIndex, records,
+    const bool extracted = extractMesh(*static_cast<CEl_Geometry*>(skin.geometry()), recordIndex, records,
                                        node.recordIndices(), instance.bindings(), weights, context);
     weights->setJoints(nullptr, nullptr);
     return extracted;

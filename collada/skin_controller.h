@@ -16,16 +16,19 @@
 #include "collada/scene_graph.h"
 
 class CEl_Skin;
+class CEl_Morph;
 
-// controller: keeps its (last) skin; morph controllers and other children are refused.
+// controller: keeps its (last) skin or morph, whichever came last; other children are refused.
 class CEl_Controller : public CEl_Base {
 public:
     CEl_Controller() : CEl_Base(TypeController) {}
     bool addChild(CEl_Base* child) override;
     CEl_Skin* skin() const { return skin_; }
+    CEl_Morph* morph() const { return morph_; }
 
 private:
     CEl_Skin* skin_ = nullptr;
+    CEl_Morph* morph_ = nullptr;
 };
 
 // vertex_weights: vcount and v lists with the JOINT and WEIGHT inputs. Reads every index
@@ -69,13 +72,16 @@ public:
     CEl_Skin() : CEl_Base(TypeSkin) {}
     bool setAttribute(const char* name, const char* value) override;
     bool addChild(CEl_Base* child) override;
-    // Links the geometry, reads the inverse bind matrices and links the joints to nodes,
-    // giving each joint node its inverse bind and bind-shape matrices.
+    // Links the geometry (through morphs when the source names one), reads the inverse bind
+    // matrices and links the joints to nodes, giving each joint node its inverse bind and
+    // bind-shape matrices.
     bool resolve(CElementRegistry* registry) override;
 
     const char* source() const { return source_ ? source_->c_str() : nullptr; }
     const zum::Matrix& bindShapeMatrix() const { return bindShapeMatrix_; }
     CEl_Base* geometry() const { return geometry_; }
+    // The source is a morph: the geometry is its base mesh, without the morph targets.
+    bool sourceIsMorph() const { return sourceIsMorph_; }
     CEl_Vertex_Weights* vertexWeights() const { return vertexWeights_; }
     const std::vector<CEl_Node*>& jointNodes() const { return jointNodes_; }
     const std::vector<zum::Matrix>& skinningMatrices() const { return skinningMatrices_; }
@@ -98,11 +104,17 @@ private:
     std::vector<zum::Matrix> inverseBindMatrices_;
     CEl_Vertex_Weights* vertexWeights_ = nullptr;
     CEl_Base* geometry_ = nullptr;
+    bool sourceIsMorph_ = false;
 };
 
-// The skinned extraction of a node that instances a controller: checks the skin (geometry,
-// linked joints, vertex weights naming as many joints as the skin) and extracts its geometry
-// into record `recordIndex` with the skin data. False when nothing was extracted (the record
-// stays a transform node).
+// The extraction of a node that instances a controller: a skin's geometry skinned, a morph's
+// base mesh (extractMorphedMesh). False when nothing was extracted (the record stays a
+// transform node).
 bool extractSkinnedMesh(CEl_Base& instanceController, CEl_Node& node, int32_t recordIndex,
+                        std::vector<CNodeDescription>& records, ExportOptionsRecord& options, int32_t upAxisState);
+// The skinned extraction of `skin` for a node instancing it through `instance` (its material
+// bindings and skeleton roots): checks the skin (geometry, linked joints, vertex weights naming
+// as many joints as the skin) and extracts its geometry into record `recordIndex` with the skin
+// data. False when nothing was extracted.
+bool extractSkinnedMesh(CEl_Skin& skin, const CEl_Instance_Controller& instance, CEl_Node& node, int32_t recordIndex,
                         std::vector<CNodeDescription>& records, ExportOptionsRecord& options, int32_t upAxisState);
