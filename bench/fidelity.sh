@@ -74,21 +74,29 @@ check_one() {
         result convert-failed "$(failure zumdump $status): $(head -n 1 "$dir/zumdump.log")"
         return
     fi
-    timeout "$limit" assimp export "$dae" "$dir/theirs.obj" -ptv -tri >"$dir/assimp.log" 2>&1
+    # Braces with their own error stream: assimp crashes on some files, and the shell's notice
+    # of the signal belongs in the results, not on the terminal.
+    { timeout "$limit" assimp export "$dae" "$dir/theirs.obj" -ptv -tri >"$dir/assimp.log" 2>&1; } 2>/dev/null
     status=$?
     if (( status != 0 )) || [[ ! -s $dir/theirs.obj ]]; then
         result assimp-failed "$(failure assimp $status): $(grep -m 1 -i 'error' "$dir/assimp.log" || tail -n 1 "$dir/assimp.log")"
         return
     fi
 
-    local ours theirs
+    local ours theirs note=""
     ours=$(grep -c '^f ' "$dir/ours.obj")
     theirs=$(grep -c '^f ' "$dir/theirs.obj")
+    # A scene in which assimp finds no mesh gets a stand-in: a pyramid per node, held by the
+    # root node (which no COLLADA geometry can be attached to). That is not geometry read.
+    if (( theirs > 0 )) && timeout "$limit" assimp info "$dae" 2>/dev/null |
+        grep -A 1 '^Node hierarchy' | tail -n 1 | grep -q '(mesh'; then
+        theirs=0 note=", assimp drew its node skeleton instead"
+    fi
     if (( ours == 0 || theirs == 0 )); then
         local side=both
         (( ours > 0 )) && side=assimp
         (( theirs > 0 )) && side=ours
-        result no-geometry "none read by $side ($ours vs $theirs triangles)"
+        result no-geometry "none read by $side ($ours vs $theirs triangles$note)"
         return
     fi
 
@@ -103,7 +111,11 @@ check_one() {
     echo "$line" >"$dir/compare.txt"
     case $status in
         0) result match "${line#match: }" ;;
-        1) result differ "${line#differ: }" ;;
+        1) if [[ $line == "differ: no triangles in "* ]]; then
+               result no-geometry "only zero-area triangles: ${line#differ: no triangles in }"
+           else
+               result differ "${line#differ: }"
+           fi ;;
         *) result compare-failed "$(failure obj_compare $status): $line" ;;
     esac
 }

@@ -4,7 +4,8 @@
 //
 // A's coordinates are multiplied by S first (1 by default). Triangles of zero area are dropped
 // on both sides, then the files are compared by triangle count, total area (relative difference
-// up to 2T, as area goes with the square of length), bounding box and the symmetric
+// up to 2T, as area goes with the square of length, or as much as single-precision rounding of
+// the coordinates can explain), bounding box and the symmetric
 // nearest-point distance (every vertex of one file to the nearest point on the other's
 // triangles), the last two against T times the larger bounding-box diagonal (T = 1e-4 by
 // default). Prints one line, "match: <figures>" or "differ: <reasons>"; exit 0 on a match,
@@ -57,6 +58,8 @@ struct Surface {
     std::vector<std::array<uint32_t, 3>> triangles;
     std::vector<Point> corners;  // each vertex of the kept triangles once
     double area = 0;
+    double perimeters = 0;  // summed over the kept triangles
+    double largestCoordinate = 0;
     Box box;
 };
 
@@ -76,7 +79,12 @@ Surface surfaceOf(const ObjMesh& mesh) {
         if (!(area > negligible)) continue;
         s.triangles.push_back(t);
         s.area += area;
+        for (int i = 0; i < 3; ++i) {
+            const Point &a = mesh.vertices[t[i]], &b = mesh.vertices[t[(i + 1) % 3]];
+            s.perimeters += std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+        }
         for (uint32_t v : t) {
+            for (double c : mesh.vertices[v]) s.largestCoordinate = std::max(s.largestCoordinate, std::fabs(c));
             if (used[v]) continue;
             used[v] = true;
             s.corners.push_back(mesh.vertices[v]);
@@ -118,8 +126,12 @@ std::pair<bool, std::string> compare(const Surface& a, const Surface& b, double 
 
     if (a.triangles.size() != b.triangles.size()) reasons.push_back("triangles " + counts);
 
+    // Both writers print single-precision coordinates: far from the origin their rounding alone
+    // moves each edge by a few units in the last place, which thin triangles feel in their area.
+    const double rounding = 4 * std::ldexp(std::max(a.largestCoordinate, b.largestCoordinate), -24);
+    const double roundingArea = rounding * std::max(a.perimeters, b.perimeters);
     const double areaDifference = std::fabs(a.area - b.area) / std::max(a.area, b.area);
-    if (areaDifference > 2 * tolerance)
+    if (areaDifference > 2 * tolerance && std::fabs(a.area - b.area) > roundingArea)
         reasons.push_back("area " + figure(a.area) + " vs " + figure(b.area) + " (relative " + figure(areaDifference) + ")");
 
     double boxDifference = 0;
