@@ -48,6 +48,14 @@ corpus=$(cd "$corpus" && pwd)
 rm -rf "$results"
 mkdir -p "$results/files"
 
+# The elements of a document that most often explain a difference, for the reader of the
+# results (assimp does not pose skins, for one).
+features() {
+    grep -o -E '<(skin|morph|instance_node|lookat|skew|matrix|rotate|polygons|polylist|tristrips|trifans|animation)[ >]|<up_axis>[XZ]_UP' "$1" |
+        sed -e 's/<up_axis>//' | tr -d '<> ' | sort -u | sed 's/^/ /' | tr -d '\n'
+}
+export -f features
+
 # One file: prints nothing, writes its folder's result line (category TAB file TAB reason).
 check_one() {
     local dae=$1 relative=${1#"$corpus"/}
@@ -87,10 +95,15 @@ check_one() {
     ours=$(grep -c '^f ' "$dir/ours.obj")
     theirs=$(grep -c '^f ' "$dir/theirs.obj")
     # A scene in which assimp finds no mesh gets a stand-in: a pyramid per node, held by the
-    # root node (which no COLLADA geometry can be attached to). That is not geometry read.
-    if (( theirs > 0 )) && timeout "$limit" assimp info "$dae" 2>/dev/null |
-        grep -A 1 '^Node hierarchy' | tail -n 1 | grep -q '(mesh'; then
-        theirs=0 note=", assimp drew its node skeleton instead"
+    # root node (which no COLLADA geometry can be attached to), or, where its validation drops
+    # that again, "No meshes remaining" from `assimp info`. That is not geometry read.
+    if (( theirs > 0 )); then
+        local info
+        info=$( { timeout "$limit" assimp info "$dae" 2>&1; } 2>/dev/null)
+        if grep -q 'No meshes remaining' <<<"$info" ||
+            grep -A 1 '^Node hierarchy' <<<"$info" | tail -n 1 | grep -q '(mesh'; then
+            theirs=0 note=", assimp drew its node skeleton instead"
+        fi
     fi
     if (( ours == 0 || theirs == 0 )); then
         local side=both
@@ -114,7 +127,7 @@ check_one() {
         1) if [[ $line == "differ: no triangles in "* ]]; then
                result no-geometry "only zero-area triangles: ${line#differ: no triangles in }"
            else
-               result differ "${line#differ: }"
+               result differ "${line#differ: } [file has:$(features "$dae")]"
            fi ;;
         *) result compare-failed "$(failure obj_compare $status): $line" ;;
     esac
