@@ -35,7 +35,7 @@ struct Control {
 };
 
 // Indexed by control row; check texts are "label\ttooltip" so FOX shows the tooltip.
-constexpr Control kControls[31] = {
+constexpr Control kControls[CExportOptions::ControlRowCount] = {
     {"Export geometry", "Export geometry", "Export the meshes - vertex and triangle data"},
     {"Export splines", "Export splines", "Export splines"},
     {"Export materials", "Export materials", "Export materials"},
@@ -82,6 +82,11 @@ constexpr Control kControls[31] = {
      "will be used"},
     {"Unpack matrix", "Add position unpack matrix",
      "Use scale and offset to improve accuracy of 8-bit and 16-bit vector types."},
+    {"Frame rate", "Frame rate",
+     "Animation samples per second; 0 samples at the smallest spacing between the animation's keys"},
+    {"Trim influences", "Trim influences",
+     "When a triangle needs more bones than the matrix palette holds, drop its vertices' smallest bone influences "
+     "(weights renormalised) instead of failing the export"},
 };
 
 enum ControlRow {
@@ -90,7 +95,7 @@ enum ControlRow {
     kInterleave = 12, kSkin = 13, kIndexed = 14, kSortVertices = 15, kExportMatrices = 16,
     kInvertTransparency = 17, kFlipV = 18, kStaticFrame = 19, kVertexSplit = 20, kBoneLimit = 21,
     kVectorGrid = 22, kCoordinateSystem = 23, kPrimitiveType = 24, kTriangleSort = 25, kSave = 26, kLoad = 27,
-    kAlignVertex = 28, kExportModelSpace = 29, kUnpackMatrix = 30
+    kAlignVertex = 28, kExportModelSpace = 29, kUnpackMatrix = 30, kFrameRate = 31, kTrimInfluences = 32
 };
 
 struct CheckBinding {
@@ -117,6 +122,7 @@ constexpr CheckBinding kCheckFields[] = {
     {kFlipV, &ExportOptionsRecord::bFlipTextureV},
     {kAlignVertex, &ExportOptionsRecord::bAlignData},
     {kUnpackMatrix, &ExportOptionsRecord::bUnpackMatrix},
+    {kTrimInfluences, &ExportOptionsRecord::trimInfluences},
 };
 
 // The export-space list has no command-line table: the switch is a plain boolean.
@@ -205,7 +211,7 @@ CVectorFormat* CExportOptions::Vector(int row) const
 
 FXCheckButton* CExportOptions::Check(int controlRow) const
 {
-    return controlRow >= 0 && controlRow < 31 ? checks[controlRow] : nullptr;
+    return controlRow >= 0 && controlRow < ControlRowCount ? checks[controlRow] : nullptr;
 }
 
 void CExportOptions::BuildWidgets(FXComposite* parent)
@@ -239,6 +245,11 @@ void CExportOptions::BuildWidgets(FXComposite* parent)
     auto* animation = makeGroup(exportGroup, "Animation", LAYOUT_FILL_X);
     makeCheck(animation, kExportAnimation);
     makeCheck(animation, kIndexAnimation);
+    auto* rateRow = new FXHorizontalFrame(animation, LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
+    frameRateLabel =
+        new FXLabel(rateRow, kControls[kFrameRate].label, nullptr, LABEL_NORMAL, 0, 0, 0, 0, 2, 2, 2, 2);
+    frameRateField = new FXTextField(rateRow, 4, this, ID_VALUEFIELD, intField, 0, 0, 0, 0, 2, 2, 2, 2);
+    frameRateField->setTipText(kControls[kFrameRate].tooltip);
     auto* coordinates = makeGroup(exportGroup, "Coordinate System", LAYOUT_FILL_X);
     coordinateSystemList = makeList(coordinates, kCoordinateSystem);
     exportSpaceList = makeList(coordinates, kExportModelSpace);
@@ -286,6 +297,7 @@ void CExportOptions::BuildWidgets(FXComposite* parent)
     boneLimitLabel = new FXLabel(boneRow, kControls[kBoneLimit].label, nullptr, LABEL_NORMAL, 0, 0, 0, 0, 2, 2, 2, 2);
     boneLimitField = new FXTextField(boneRow, 8, this, ID_VALUEFIELD, intField, 0, 0, 0, 0, 2, 2, 2, 2);
     boneLimitField->setTipText(kControls[kBoneLimit].tooltip);
+    makeCheck(skin, kTrimInfluences);
     auto* primitives = makeGroup(right, "Primitive Type", Opts(LAYOUT_FILL_X, LAYOUT_RIGHT));
     primitiveTypeList = makeList(primitives, kPrimitiveType);
     makeCheck(primitives, kIndexed);
@@ -368,6 +380,9 @@ void CExportOptions::ReadSettings(FXRegistry* settings)
     vertexSplitField->setText(FXString().format("%0.3f", record->fTangentSpaceVtxSplit));
     record->dwBoneLimit = readInt(kControls[kBoneLimit].key, record->dwBoneLimit);
     boneLimitField->setText(FXString().format("%i", record->dwBoneLimit));
+    // The field refuses negative rates, so a hand-edited store cannot bring one in either.
+    record->frameRate = FXMAX(readInt(kControls[kFrameRate].key, record->frameRate), 0);
+    frameRateField->setText(FXString().format("%i", record->frameRate));
 
     const auto options = VectorOptions(*record);
     for (int row = 0; row < RowCount; ++row) vectors[row]->Initialise(settings, options[row]);
@@ -417,6 +432,7 @@ void CExportOptions::Refresh()
     boneLimitField->setText(FXString().format("%i", r.dwBoneLimit));
     SetEnabled(boneLimitField, skin);
     SetEnabled(boneLimitLabel, skin);
+    EnableTrimInfluences();
 
     const bool tangents = r.bTangentSpace && geometry;
     vertexSplitField->setText(FXString().format("%0.3f", r.fTangentSpaceVtxSplit));
@@ -428,6 +444,10 @@ void CExportOptions::Refresh()
     SetEnabled(staticFrameField, staticPose);
     SetEnabled(staticFrameLabel, staticPose);
 
+    frameRateField->setText(FXString().format("%i", r.frameRate));
+    SetEnabled(frameRateField, r.exportControllers);
+    SetEnabled(frameRateLabel, r.exportControllers);
+
     SetEnabled(checks[kInvertTransparency], r.exportMaterials);
     SetEnabled(checks[kFlipV], r.exportMappingChannel);
 }
@@ -438,6 +458,13 @@ void CExportOptions::EnableGeometryWidgets(FXWindow* window, bool enable)
     SetEnabled(window, enable);
     for (FXWindow* child = window->getFirst(); child; child = child->getNext())
         EnableGeometryWidgets(child, enable);
+}
+
+// Trimming only matters where skins are split into batches, and a bone limit of 0 splits none.
+void CExportOptions::EnableTrimInfluences()
+{
+    const ExportOptionsRecord& r = *record;
+    SetEnabled(checks[kTrimInfluences], r.exportSkin && r.exportGeom && r.dwBoneLimit != 0);
 }
 
 void CExportOptions::UpdateAlignment()
@@ -487,6 +514,8 @@ void CExportOptions::SaveSettings(FXRegistry* settings) const
     writeInt(kAlignVertex, r.bAlignData);
     writeInt(kIndexAnimation, r.bIndexAnimation);
     writeInt(kUnpackMatrix, r.bUnpackMatrix);
+    writeInt(kFrameRate, r.frameRate);
+    writeInt(kTrimInfluences, r.trimInfluences);
     settings->writeRealEntry("Program", kControls[kVertexSplit].key, r.fTangentSpaceVtxSplit);
 
     writeInt(kCoordinateSystem, coordinateSystemList->getCurrentItem());
@@ -545,6 +574,7 @@ long CExportOptions::onCmdValueField(FXObject* sender, FXSelector, void*)
         const long long value = ParseInteger(boneLimitField->getText());
         if (value < 0) boneLimitField->setText(FXString().format("%u", unsigned(r.dwBoneLimit)));
         else r.dwBoneLimit = int32_t(value);
+        EnableTrimInfluences();
     } else if (sender == vertexSplitField) {
         const double value = std::atof(vertexSplitField->getText().text());
         if (value >= -1.0 && value <= 1.0) r.fTangentSpaceVtxSplit = float(value);
@@ -553,6 +583,10 @@ long CExportOptions::onCmdValueField(FXObject* sender, FXSelector, void*)
         const long long value = ParseInteger(staticFrameField->getText());
         if (value < 0) staticFrameField->setText(FXString().format("%i", r.staticFrame));
         else r.staticFrame = int32_t(value);
+    } else if (sender == frameRateField) {
+        const long long value = ParseInteger(frameRateField->getText());
+        if (value < 0) frameRateField->setText(FXString().format("%i", r.frameRate));
+        else r.frameRate = int32_t(value);
     }
     return 1;
 }

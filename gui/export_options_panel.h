@@ -55,13 +55,16 @@ public:
     long onCmdSaveOptions(FXObject* sender, FXSelector sel, void* data);
     long onCmdLoadOptions(FXObject* sender, FXSelector sel, void* data);
 
+    // Rows of the control table: settings key, label and tooltip of each control.
+    static constexpr int ControlRowCount = 33;
+
     // Widget access for the main window and tests.
     enum VectorRow {
         RowPosition, RowNormal, RowBoneIndices, RowBoneWeights, RowTangent, RowBinormal,
         RowColour, RowUVW0, RowCount = RowUVW0 + 8
     };
     CVectorFormat* Vector(int row) const;
-    // The check built for a control-table row (0, 2, 4..6, 8..18, 28, 30), else null.
+    // The check built for a control-table row (0, 2, 4..6, 8..18, 28, 30, 32), else null.
     FXCheckButton* Check(int controlRow) const;
     FXListBox* CoordinateSystemList() const { return coordinateSystemList; }
     FXListBox* PrimitiveTypeList() const { return primitiveTypeList; }
@@ -70,9 +73,11 @@ public:
     FXTextField* StaticFrameField() const { return staticFrameField; }
     FXTextField* VertexSplitField() const { return vertexSplitField; }
     FXTextField* BoneLimitField() const { return boneLimitField; }
+    FXTextField* FrameRateField() const { return frameRateField; }
     FXLabel* StaticFrameLabel() const { return staticFrameLabel; }
     FXLabel* VertexSplitLabel() const { return vertexSplitLabel; }
     FXLabel* BoneLimitLabel() const { return boneLimitLabel; }
+    FXLabel* FrameRateLabel() const { return frameRateLabel; }
     FXGroupBox* GeometryGroup() const { return geometryGroup; }
     const FXString& LoadOptionsDir() const { return loadOptionsDir; }
     const FXString& SaveOptionsDir() const { return saveOptionsDir; }
@@ -86,6 +91,7 @@ private:
     void UpdateAlignment();
     bool* CheckField(FXObject* check) const;
     void EnableGeometryWidgets(FXWindow* window, bool enable);
+    void EnableTrimInfluences();
 
     ExportOptionsRecord* record = nullptr;
     FXListBox* coordinateSystemList = nullptr;
@@ -98,13 +104,15 @@ private:
     FXGroupBox* geometryGroup = nullptr;
     FXGroupBox* exportGroup = nullptr;
     FXScrollWindow* gridScroll = nullptr;
-    FXCheckButton* checks[31] = {};  // indexed by control-table row
+    FXCheckButton* checks[ControlRowCount] = {};  // indexed by control-table row
     FXTextField* vertexSplitField = nullptr;
     FXLabel* vertexSplitLabel = nullptr;
     FXTextField* boneLimitField = nullptr;
     FXLabel* boneLimitLabel = nullptr;
     FXTextField* staticFrameField = nullptr;
     FXLabel* staticFrameLabel = nullptr;
+    FXTextField* frameRateField = nullptr;
+    FXLabel* frameRateLabel = nullptr;
     FXApp* app = nullptr;
     FXString loadOptionsDir;
     FXString saveOptionsDir;

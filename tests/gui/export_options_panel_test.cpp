@@ -103,6 +103,11 @@ TEST_F(OptionsPanel, StartsFromTheRecordWithoutSettings)
     EXPECT_FALSE(panel->Vector(CExportOptions::RowBoneIndices)->IsEnabled());
     EXPECT_TRUE(panel->Vector(CExportOptions::RowNormal)->IsEnabled());
     EXPECT_FALSE(panel->BoneLimitField()->isEnabled());
+    EXPECT_EQ(panel->FrameRateField()->getText(), "0");
+    EXPECT_EQ(panel->FrameRateField()->getTipText(),
+              "Animation samples per second; 0 samples at the smallest spacing between the animation's keys");
+    EXPECT_FALSE(panel->Check(32)->getCheck());
+    EXPECT_EQ(panel->Check(32)->getText(), "Trim influences");
 }
 
 TEST_F(OptionsPanel, StoredStateWinsAndIsWrittenIntoTheRecord)
@@ -115,6 +120,8 @@ TEST_F(OptionsPanel, StoredStateWinsAndIsWrittenIntoTheRecord)
     settings.writeIntEntry("Program", "Primitive Type", -2);    // likewise, never an index below 0
     settings.writeIntEntry("Program", "BoneLimit", 20);
     settings.writeIntEntry("Program", "Static frame", 12);
+    settings.writeIntEntry("Program", "Frame rate", 24);
+    settings.writeIntEntry("Program", "Trim influences", 1);
     settings.writeRealEntry("Program", "Vertex-splitting", 0.5);
     settings.writeIntEntry("Program", "Position-type", 12);
     settings.writeIntEntry("Program", "Position-enable", 0x83);
@@ -133,6 +140,10 @@ TEST_F(OptionsPanel, StoredStateWinsAndIsWrittenIntoTheRecord)
     EXPECT_EQ(record.ePrimType, 0);
     EXPECT_EQ(record.dwBoneLimit, 20);
     EXPECT_EQ(record.staticFrame, 12);
+    EXPECT_EQ(record.frameRate, 24);
+    EXPECT_EQ(panel->FrameRateField()->getText(), "24");
+    EXPECT_TRUE(record.trimInfluences);
+    EXPECT_TRUE(panel->Check(32)->getCheck());
     EXPECT_FLOAT_EQ(record.fTangentSpaceVtxSplit, 0.5f);
     EXPECT_EQ(panel->VertexSplitField()->getText(), "0.500");
     EXPECT_EQ(record.sVcOptPos.eType, 12);
@@ -266,6 +277,52 @@ TEST_F(OptionsPanel, NumberFieldsKeepValidValuesOnly)
     Commit(panel->StaticFrameField(), "-1");
     EXPECT_EQ(record.staticFrame, 7);
     EXPECT_EQ(panel->StaticFrameField()->getText(), "7");
+
+    Commit(panel->FrameRateField(), "30");
+    Commit(panel->FrameRateField(), "-5");
+    EXPECT_EQ(record.frameRate, 30);
+    EXPECT_EQ(panel->FrameRateField()->getText(), "30");
+    Commit(panel->FrameRateField(), "0");  // back to the keys' own spacing
+    EXPECT_EQ(record.frameRate, 0);
+}
+
+TEST_F(OptionsPanel, FrameRateAndTrimInfluencesFollowTheirOptions)
+{
+    FXRegistry settings;
+    settings.writeIntEntry("Program", "Frame rate", -8);  // a hand-edited store: negative rates are refused
+    Build(&settings);
+    EXPECT_EQ(record.frameRate, 0);
+
+    // The frame rate matters only to exported animation.
+    EXPECT_FALSE(record.exportControllers);
+    EXPECT_FALSE(panel->FrameRateField()->isEnabled());
+    EXPECT_FALSE(panel->FrameRateLabel()->isEnabled());
+    Click(5);
+    EXPECT_TRUE(panel->FrameRateField()->isEnabled());
+    EXPECT_TRUE(panel->FrameRateLabel()->isEnabled());
+    Click(0);  // geometry off leaves animation alone
+    EXPECT_TRUE(panel->FrameRateField()->isEnabled());
+    Click(0);
+
+    // Trimming needs skins, geometry and a bone limit that splits meshes into batches.
+    EXPECT_FALSE(panel->Check(32)->isEnabled());
+    Click(13);
+    EXPECT_TRUE(panel->Check(32)->isEnabled());
+    Commit(panel->BoneLimitField(), "0");
+    EXPECT_FALSE(panel->Check(32)->isEnabled());
+    Commit(panel->BoneLimitField(), "12");
+    EXPECT_TRUE(panel->Check(32)->isEnabled());
+    Commit(panel->BoneLimitField(), "-1");  // refused: the limit stays 12
+    EXPECT_TRUE(panel->Check(32)->isEnabled());
+    Click(0);
+    EXPECT_FALSE(panel->Check(32)->isEnabled());
+    Click(0);
+    EXPECT_TRUE(panel->Check(32)->isEnabled());
+
+    Click(32);
+    EXPECT_TRUE(record.trimInfluences);
+    Click(32);
+    EXPECT_FALSE(record.trimInfluences);
 }
 
 TEST_F(OptionsPanel, AxisChecksFlipOneBitEach)
@@ -290,6 +347,8 @@ TEST_F(OptionsPanel, SettingsRoundTrip)
     SelectType(CExportOptions::RowUVW0 + 3, 9);
     Commit(panel->VertexSplitField(), "0.75");
     Commit(panel->BoneLimitField(), "15");
+    Commit(panel->FrameRateField(), "30");
+    Click(32);
     panel->SaveSettings(&settings);
 
     EXPECT_EQ(settings.readIntEntry("Program", "Export skin modifiers", -1), 1);
@@ -299,6 +358,8 @@ TEST_F(OptionsPanel, SettingsRoundTrip)
     EXPECT_EQ(settings.readIntEntry("Program", "UVW3-type", -1), 9);
     EXPECT_EQ(settings.readIntEntry("Program", "UVW3-enable", -1), 0x83);
     EXPECT_EQ(settings.readIntEntry("Program", "BoneLimit", -1), 15);
+    EXPECT_EQ(settings.readIntEntry("Program", "Frame rate", -1), 30);
+    EXPECT_EQ(settings.readIntEntry("Program", "Trim influences", -1), 1);
     EXPECT_EQ(settings.readIntEntry("Program", "Export splines", -1), 0);
     EXPECT_DOUBLE_EQ(settings.readRealEntry("Program", "Vertex-splitting", -9), 0.75);
     EXPECT_TRUE(settings.existingEntry("Program", "SaveOptionsDir"));
@@ -313,6 +374,8 @@ TEST_F(OptionsPanel, SettingsRoundTrip)
     saved.FormatOptionsText(expected);
     record.FormatOptionsText(actual);
     EXPECT_EQ(actual, expected);
+    EXPECT_NE(actual.find("frameRate=30\n"), std::string::npos);
+    EXPECT_NE(actual.find("trimInfluences=1\n"), std::string::npos);
 }
 
 TEST_F(OptionsPanel, RefreshShowsOptionsSetAfterConstruction)
@@ -324,12 +387,16 @@ TEST_F(OptionsPanel, RefreshShowsOptionsSetAfterConstruction)
     record.exportSkin = true;
     record.ePrimType = 1;
     record.bTangentSpace = true;
+    record.frameRate = 60;
+    record.trimInfluences = true;
     panel->Refresh();
     EXPECT_TRUE(panel->Check(13)->getCheck());
     EXPECT_TRUE(panel->BoneLimitField()->isEnabled());
     EXPECT_TRUE(panel->VertexSplitField()->isEnabled());
     EXPECT_TRUE(panel->Vector(CExportOptions::RowTangent)->IsEnabled());
     EXPECT_EQ(panel->PrimitiveTypeList()->getCurrentItem(), 1);
+    EXPECT_EQ(panel->FrameRateField()->getText(), "60");
+    EXPECT_TRUE(panel->Check(32)->getCheck());
 }
 
 class OptionFiles : public OptionsPanel {
