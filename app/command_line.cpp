@@ -87,9 +87,6 @@ void SetUvwType(R& r, int32_t v) {
 constexpr auto kValueSwitches = std::to_array<ValueSwitch>({
     {"-BoneLimit", "", "The maximum number of bones in a batch.", {},
      [](R& r, int32_t v) { r.dwBoneLimit = v; }},
-    {"-FrameRate", "",
-     "Animation samples per second. 0 (the default) samples at the smallest key spacing of the animation.", {},
-     [](R& r, int32_t v) { r.frameRate = v; }, 0},
     {"-cs", "",
      "By default Meshwright converts the coordinate system of the scene to OpenGL (-up=ogl).\n"
      "\tThe -cs flag will overide this. To convert the scene to the D3D coordinate system use -cs=d3d.",
@@ -114,6 +111,9 @@ constexpr auto kValueSwitches = std::to_array<ValueSwitch>({
      [](R& r, int32_t v) { r.sVcOptBoneWt.eType = v; }},
     {"-PadDataTo", "", "Pad the vertex data to PadDataTo no. of bytes.", kPaddings,
      [](R& r, int32_t v) { r.uiPadDataTo = static_cast<uint32_t>(v); }},
+    {"-FrameRate", "",
+     "Animation samples per second. 0 (the default) samples at the smallest key spacing of the animation.", {},
+     [](R& r, int32_t v) { r.frameRate = v; }, 0},
 });
 
 #undef MW_UVW_SWITCH

@@ -79,22 +79,24 @@ size_t transformValueCount(TransformElementKind kind) {
     return 0;
 }
 
-zum::Matrix transformElementMatrix(const TransformElement& element) {
+zum::Matrix transformElementMatrix(const TransformElement& element, bool keepShear) {
     const std::vector<float>& v = element.values;
     if (v.size() < transformValueCount(element.kind)) return zum::matrixIdentity();
     switch (element.kind) {
         case TransformElementKind::Translate: return zum::matrixTranslation(v[0], v[1], v[2]);
         case TransformElementKind::Scale: return zum::matrixScaling(v[0], v[1], v[2]);
         case TransformElementKind::Rotate: return rotationMatrix(v);
-        case TransformElementKind::Matrix: return rebuiltMatrix(v.data());
+        case TransformElementKind::Matrix:
+            return keepShear ? matrixFromColladaValues(v.data()) : rebuiltMatrix(v.data());
         case TransformElementKind::LookAt: return lookAtMatrix(v);
         case TransformElementKind::Skew: return skewMatrix(v);
     }
     return zum::matrixIdentity();
 }
 
-zum::Matrix composeTransformElements(std::span<const TransformElement> elements) {
+zum::Matrix composeTransformElements(std::span<const TransformElement> elements, bool keepShear) {
     zum::Matrix local = zum::matrixIdentity();
-    for (const TransformElement& element : elements) local = zum::matrixMultiply(transformElementMatrix(element), local);
+    for (const TransformElement& element : elements)
+        local = zum::matrixMultiply(transformElementMatrix(element, keepShear), local);
     return local;
 }

@@ -28,10 +28,11 @@ size_t transformValueCount(TransformElementKind kind);
 // the document gives it for column vectors: a positive rotate angle turns counter-clockwise
 // seen from the axis tip, lookat places the node at the eye looking down its -Z at the
 // interest point, skew shears along the translation axis, and a matrix keeps its translation,
-// rotation and scale (shear and stretch rotation are dropped). A zero rotation axis gives the
+// rotation and scale (shear and stretch rotation are dropped unless `keepShear`). A zero rotation axis gives the
 // identity.
-zum::Matrix transformElementMatrix(const TransformElement& element);
+zum::Matrix transformElementMatrix(const TransformElement& element, bool keepShear = false);
 
 // A node's local matrix: the elements in document order, the last written applying first to
-// the geometry (M = T1 . T2 ... Tn for column vectors, so Tn x ... x T1 here).
-zum::Matrix composeTransformElements(std::span<const TransformElement> elements);
+// the geometry (M = T1 . T2 ... Tn for column vectors, so Tn x ... x T1 here). `keepShear`
+// keeps matrix elements whole.
+zum::Matrix composeTransformElements(std::span<const TransformElement> elements, bool keepShear = false);

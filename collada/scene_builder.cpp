@@ -88,7 +88,10 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
             : nullptr;
     if (instanced && !(instanced->containerKind() == TypeLibraryNodes && ValidIndex(instanced->recordIndex(), library_.size())))
         instanced = nullptr;
-    if (instanced) record = library_[instanced->recordIndex()];
+    if (instanced) {
+        record = library_[instanced->recordIndex()];
+        if (list == &description_.nodes) noteLibraryCopy(instanced->recordIndex(), e);
+    }
     record.name = RecordName(*node, static_cast<size_t>(e));
     record.index = e;
     record.parentIndex = parentIndex;
@@ -173,6 +176,7 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
         default:
             break;
     }
+    if (made && (node->kind() == NodeGeometry || node->kind() == NodeController)) keepShearOfLeaf(*node, *list, e);
     if (!made) node->setRecordIndex(-1);
     return {made ? e : -1, made, true};
 }
@@ -241,6 +245,7 @@ void CSceneBuilder::copyLibrarySubtree(CEl_Node* target, int32_t parentRecord) {
         CNodeDescription copy = library_[node->recordIndex()];
         copy.index = copyIndex;
         copy.parentIndex = pending.parentRecord;
+        noteLibraryCopy(node->recordIndex(), copyIndex);
         records.push_back(std::move(copy));
         copyExtraRecords(*node, copyIndex);
         pushChildren(node, copyIndex, pending.hops);
@@ -286,6 +291,39 @@ void CSceneBuilder::copySceneSubtree(const CEl_Node& target, int32_t parentRecor
     }
 }
 
+void CSceneBuilder::keepShearOfLeaf(const CEl_Node& node, std::vector<CNodeDescription>& list, int32_t record) {
+    // A node's children would see only the record's translation, rotation and scale, so only a
+    // leaf's shear can move into its vertices.
+    if (!node.childNodes().empty() || !ValidIndex(record, list.size())) return;
+    const zum::Matrix exact = composeTransformElements(node.transformElements(), true);
+    const std::optional<zum::Matrix> leftOver = recordLeftOver(exact, list[static_cast<size_t>(record)].transform, upAxis_);
+    if (!leftOver) return;
+    applyLeftOver(list[static_cast<size_t>(record)].mesh, *leftOver);
+    for (int32_t extra : node.recordIndices())
+        if (ValidIndex(extra, list.size())) applyLeftOver(list[static_cast<size_t>(extra)].mesh, *leftOver);
+}
+
+void CSceneBuilder::noteLibraryCopy(int32_t libraryRecord, int32_t sceneRecord) {
+    if (libraryRecord < 0) return;
+    if (libraryCopies_.size() <= static_cast<size_t>(libraryRecord))
+        libraryCopies_.resize(static_cast<size_t>(libraryRecord) + 1, -1);
+    if (libraryCopies_[static_cast<size_t>(libraryRecord)] < 0) libraryCopies_[static_cast<size_t>(libraryRecord)] = sceneRecord;
+}
+
+void CSceneBuilder::resolveLibraryBones() {
+    for (CNodeDescription& record : description_.nodes) {
+        for (CSkinSetDescription& set : record.skinSets) {
+            for (std::vector<CBoneInfluence>& vertex : set.vertices) {
+                for (CBoneInfluence& influence : vertex) {
+                    if (!isLibraryBoneCode(influence.bone)) continue;
+                    const auto library = static_cast<size_t>(libraryRecordOfBoneCode(influence.bone));
+                    influence.bone = library < libraryCopies_.size() ? libraryCopies_[library] : -1;
+                }
+            }
+        }
+    }
+}
+
 void CSceneBuilder::copyExtraRecords(const CEl_Node& libraryNode, int32_t parentRecord) {
     std::vector<CNodeDescription>& records = description_.nodes;
     for (int32_t extra : libraryNode.recordIndices()) {
@@ -309,6 +347,7 @@ bool CSceneBuilder::buildDescription(CEl_Collada* document, ExportOptionsRecord&
 
     description_ = CSceneDescription{};
     library_.clear();
+    libraryCopies_.clear();
     const std::vector<CEl_Base*>& nodes = document->registry().list(TypeNode);
     // A document may be built more than once; records of an earlier build do not count.
     for (CEl_Base* element : nodes) {
@@ -357,6 +396,7 @@ bool CSceneBuilder::buildDescription(CEl_Collada* document, ExportOptionsRecord&
         if (auto* node = dynamic_cast<CEl_Node*>(child)) buildNode(node, nullptr, true);
     for (const SceneInstance& instance : sceneInstances_) copySceneSubtree(*instance.target, instance.record);
     sceneInstances_.clear();
+    resolveLibraryBones();
 
     const SceneBuilderHooks& hooks = GetSceneBuilderHooks();
     if (hooks.linkCameraTarget) {

@@ -109,7 +109,15 @@ private:
         int32_t record;
         const CEl_Node* target;
     };
-    std::vector<SceneInstance> sceneInstances_;  // instance_node records waiting for their copy
+    std::vector<SceneInstance> sceneInstances_;
+    // For each library record, the scene record of its first copy (-1 while there is none).
+    std::vector<int32_t> libraryCopies_;
+    void noteLibraryCopy(int32_t libraryRecord, int32_t sceneRecord);
+    // Moves the shear of a leaf mesh node's transform, which its record cannot hold, into its
+    // vertices.
+    void keepShearOfLeaf(const CEl_Node& node, std::vector<CNodeDescription>& list, int32_t record);
+    // Skin influences on library joints are turned into their copies in the scene.
+    void resolveLibraryBones();  // instance_node records waiting for their copy
     bool extractAhead_ = std::thread::hardware_concurrency() > 1;
     int64_t splitFrom_ = std::thread::hardware_concurrency() > 1 ? kSplitExtractionFromTriangles : 0;
     ExtractionPrefetch* prefetch_ = nullptr;  // during buildDescription only

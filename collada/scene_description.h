@@ -66,6 +66,12 @@ struct CBoneInfluence {
     float weight = 0;
 };
 
+// While the scene is built, a joint inside library_nodes is named by this code for its library
+// record; the builder turns it into the record of the joint's copy in the scene.
+constexpr int32_t libraryBoneCode(int32_t libraryRecord) { return -2 - libraryRecord; }
+constexpr bool isLibraryBoneCode(int32_t bone) { return bone <= -2; }
+constexpr int32_t libraryRecordOfBoneCode(int32_t bone) { return -2 - bone; }
+
 // A named skin set: one list of at most four influences per position of the mesh record.
 struct CSkinSetDescription {
     std::string name;  // "Skin" for the set the exporter uses

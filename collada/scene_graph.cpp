@@ -1,6 +1,7 @@
 #include "collada/scene_graph.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "collada/data_source.h"
@@ -256,4 +257,36 @@ CTransformDescription nodeRecordTransform(const zum::Matrix& local, int32_t upAx
     m = zum::matrixMultiply(m, zum::quaternionToMatrix({t.rotation[0], t.rotation[1], t.rotation[2], t.rotation[3]}));
     t.matrix = zum::matrixMultiply(m, zum::matrixTranslation(t.translation[0], t.translation[1], t.translation[2]));
     return t;
+}
+
+std::optional<zum::Matrix> recordLeftOver(const zum::Matrix& local, const CTransformDescription& record,
+                                          int32_t upAxisState) {
+    const zum::Matrix axes = outputAxesMatrix(upAxisState);
+    const zum::Matrix inOutputAxes =
+        zum::matrixMultiply(zum::matrixMultiply(zum::matrixTranspose(axes), local), axes);
+    zum::Matrix inverse = zum::matrixIdentity();
+    if (!zum::matrixInverse(inverse, record.matrix)) return std::nullopt;
+    const zum::Matrix leftOver = zum::matrixMultiply(inOutputAxes, inverse);
+    // Rounding leaves a few units in the last place; only a real shear is worth moving vertices.
+    // A shear lives in the 3x3 part: without one, the translation left over is rounding too.
+    const zum::Matrix identity = zum::matrixIdentity();
+    for (size_t i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+        if (std::fabs(leftOver[i] - identity[i]) > 1e-4f) return leftOver;
+    return std::nullopt;
+}
+
+void applyLeftOver(CMeshDescription& mesh, const zum::Matrix& leftOver) {
+    for (std::array<float, 3>& p : mesh.positions) {
+        const zum::Vector3 moved = zum::transformPoint({p[0], p[1], p[2]}, leftOver);
+        p = {moved.x, moved.y, moved.z};
+    }
+    zum::Matrix linear = leftOver;
+    linear[12] = linear[13] = linear[14] = 0;
+    zum::Matrix inverse = zum::matrixIdentity();
+    if (!zum::matrixInverse(inverse, linear)) return;
+    const zum::Matrix normalMatrix = zum::matrixTranspose(inverse);
+    for (std::array<float, 3>& n : mesh.normals) {
+        const zum::Vector3 turned = zum::vectorNormalise(zum::transformPoint({n[0], n[1], n[2]}, normalMatrix));
+        n = {turned.x, turned.y, turned.z};
+    }
 }

@@ -205,3 +205,10 @@ private:
 // scale, then rotation, then translation. `viewsAlongZ` (cameras and lights) turns the node's
 // own axes with the document's, so that it still looks down its -Z afterwards.
 CTransformDescription nodeRecordTransform(const zum::Matrix& local, int32_t upAxisState, bool viewsAlongZ = false);
+// What a record's translation, rotation and scale leave out of the node's local matrix (a
+// shear, from a skew or a general matrix), in the output's axes, to apply to the node's own
+// vertices first; nullopt when the record holds the whole matrix.
+std::optional<zum::Matrix> recordLeftOver(const zum::Matrix& local, const CTransformDescription& record,
+                                          int32_t upAxisState);
+// Applies a left-over matrix to a mesh: positions as points, normals by its inverse transpose.
+void applyLeftOver(CMeshDescription& mesh, const zum::Matrix& leftOver);

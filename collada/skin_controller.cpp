@@ -160,7 +160,9 @@ bool CEl_Vertex_Weights::skinVertex(int32_t positionIndex, PrimitiveVertex& corn
         if (!joint) continue;
         const zum::Matrix& s = (*skinningMatrices_)[static_cast<size_t>(influence.joint)];
         const float w = influence.weight;
-        list.push_back({joint->recordIndex(), w});
+        // A joint of a node library reaches the scene through the instances of its library node.
+        const bool inLibrary = joint->containerKind() == TypeLibraryNodes && joint->recordIndex() >= 0;
+        list.push_back({inLibrary ? libraryBoneCode(joint->recordIndex()) : joint->recordIndex(), w});
         const std::array<float, 3>& p = corner.position;
         const std::array<float, 3>& q = corner.normal;
         for (size_t j = 0; j < 3; ++j) {

@@ -61,6 +61,9 @@ TEST(CommandLine, ValueSwitchesTakeLabelsAliasesAndRowNumbers) {
         {"-BoneLimit=0", &ExportOptionsRecord::dwBoneLimit, 9},
         {"-BoneLimit=x", &ExportOptionsRecord::dwBoneLimit, 9},
         {"-BoneLimit=-3", &ExportOptionsRecord::dwBoneLimit, 9},
+        {"-FrameRate=24", &ExportOptionsRecord::frameRate, 24},
+        {"-FrameRate=0", &ExportOptionsRecord::frameRate, 0},  // 0 is the automatic period
+        {"-FrameRate=-1", &ExportOptionsRecord::frameRate, 0},
     };
     for (const Case& c : cases) {
         const Parsed parsed = Parse({c.argument});
@@ -229,11 +232,14 @@ TEST(ArgumentIssues, FindsWhatParsingWouldIgnore) {
 }
 
 TEST(SwitchTables, SearchOrderAndLabels) {
-    ASSERT_EQ(BoolSwitches().size(), 17u);
-    ASSERT_EQ(ValueSwitches().size(), 20u);
+    ASSERT_EQ(BoolSwitches().size(), 18u);
+    ASSERT_EQ(ValueSwitches().size(), 21u);
     EXPECT_STREQ(ValueSwitches()[7].name, "-UVW0Type");
     EXPECT_STREQ(ValueSwitches()[14].description, "The data type for vertex UVW co-ordinates (set 7).");
-    EXPECT_STREQ(ValueSwitches().back().name, "-PadDataTo");
+    EXPECT_STREQ(ValueSwitches()[19].name, "-PadDataTo");
+    // Switches added later come last, so the rows before them keep their places.
+    EXPECT_STREQ(ValueSwitches().back().name, "-FrameRate");
+    EXPECT_STREQ(BoolSwitches().back().name, "-TrimInfluences");
     ASSERT_EQ(DataTypeLabels().size(), 14u);
     for (size_t row = 0; row < DataTypeLabels().size(); ++row) EXPECT_EQ(DataTypeLabels()[row].value, int(row) + 1);
     EXPECT_STREQ(DataTypeLabels()[11].label, "short, normalised");

@@ -44,6 +44,20 @@ TEST(ExportOptionsText, DefaultsFormatToFixedLines) {
         EXPECT_NE(text.find("psVcOptUVW[" + std::to_string(i) + "].nEnable=131\n"), std::string::npos);
 }
 
+// Options added after files were first written appear only when set, so a conversion at the
+// old settings writes the same options text, and bytes, as before.
+TEST(ExportOptionsText, LaterOptionsAreWrittenOnlyWhenSet) {
+    ExportOptionsRecord record;
+    EXPECT_EQ(Formatted(record).find("frameRate"), std::string::npos);
+    EXPECT_EQ(Formatted(record).find("trimInfluences"), std::string::npos);
+    record.frameRate = 30;
+    record.trimInfluences = true;
+    const std::vector<std::string> lines = Lines(Formatted(record));
+    ASSERT_EQ(lines.size(), 59u);
+    EXPECT_EQ(lines[57], "frameRate=30");
+    EXPECT_EQ(lines[58], "trimInfluences=1");
+}
+
 TEST(ExportOptionsText, PostExportLinesComeFirstWhenSet) {
     ExportOptionsRecord record;
     record.sClPostArgs = "-x \"a b\"";
@@ -166,10 +180,14 @@ TEST(ExportOptionsText, FormatThenParseGivesBackEveryKeyedField) {
     source.sClPostTarget = "/usr/bin/tool";
     source.sClPostArgs = "--in=\"x y\"";
     source.sClPostCWD = "/work dir";
+    source.frameRate = 24;
+    source.trimInfluences = true;
 
     ExportOptionsRecord copy;
     copy.ParseOptionsText(Formatted(source).c_str());
     EXPECT_EQ(Formatted(copy), Formatted(source));
+    EXPECT_EQ(copy.frameRate, 24);
+    EXPECT_TRUE(copy.trimInfluences);
     EXPECT_FLOAT_EQ(copy.fTangentSpaceVtxSplit, -0.123456f);
     EXPECT_EQ(copy.sClPostCWD, "/work dir");
     EXPECT_EQ(copy.psVcOptUVW[5].eType, 7);

@@ -49,7 +49,7 @@ TEST(ColladaLoader, RootAndBodyNamesIgnoreCaseButReferencesDoNot) {
 TEST(ColladaLoader, UnlistedAndRefusedElementsDropTheirSubtrees) {
     auto document = parseText(colladaDocument(R"(
       <library_visual_scenes><visual_scene id="vs">
-        <node id="kept"><skew sid="sk">45 0 1 0 1 0 0</skew><translate>1 2 3</translate></node>
+        <node id="kept"><bogus sid="sk">45 0 1 0 1 0 0</bogus><translate>1 2 3</translate></node>
         <extra><node id="hidden"/></extra>
       </visual_scene></library_visual_scenes>
       <library_physics_scenes><physics_scene id="ps"/></library_physics_scenes>)"));
@@ -57,7 +57,7 @@ TEST(ColladaLoader, UnlistedAndRefusedElementsDropTheirSubtrees) {
     EXPECT_NE(elementById<CEl_Node>(*document, "kept"), nullptr);
     EXPECT_EQ(elementById<CEl_Node>(*document, "hidden"), nullptr);
     EXPECT_EQ(document->registry().find("ps", MatchId, ListAllElements), nullptr);
-    EXPECT_EQ(document->registry().find("sk", MatchSid, ListAllElements), nullptr) << "skew is refused by the node";
+    EXPECT_EQ(document->registry().find("sk", MatchSid, ListAllElements), nullptr) << "an unknown element is dropped";
     EXPECT_EQ(document->registry().list(TypeNode).size(), 1u);
 }
 

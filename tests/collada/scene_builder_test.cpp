@@ -172,6 +172,110 @@ TEST(SceneBuilder, SkinnedMeshFollowsItsJoints) {
     EXPECT_EQ(mesh.skinSets[0].vertices[0][0].bone, hip);
 }
 
+// A two-joint skin of the triangle above; `scene` is the document's scene part.
+std::string TwoJointSkin(const std::string& scene) {
+    const std::string identity = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1";
+    return SingleGroup(kTriangleGeometry) + R"(
+  <library_controllers><controller id="ctrl"><skin source="#tri">
+    <source id="joints"><Name_array id="joints-a" count="2">hip knee</Name_array>
+      <technique_common><accessor source="#joints-a" count="2"><param name="JOINT" type="name"/></accessor></technique_common></source>
+    <source id="binds"><float_array id="binds-a" count="32">)" + identity + " " + identity + R"(</float_array>
+      <technique_common><accessor source="#binds-a" count="2" stride="16"><param name="TRANSFORM" type="float4x4"/></accessor></technique_common></source>
+    <source id="weights"><float_array id="weights-a" count="1">1</float_array>
+      <technique_common><accessor source="#weights-a" count="1"><param name="WEIGHT" type="float"/></accessor></technique_common></source>
+    <joints><input semantic="JOINT" source="#joints"/><input semantic="INV_BIND_MATRIX" source="#binds"/></joints>
+    <vertex_weights count="3">
+      <input semantic="JOINT" source="#joints" offset="0"/><input semantic="WEIGHT" source="#weights" offset="1"/>
+      <vcount>1 1 1</vcount><v>0 0 1 0 1 0</v>
+    </vertex_weights>
+  </skin></controller></library_controllers>)" + scene + R"(
+  <scene><instance_visual_scene url="#vs"/></scene>)";
+}
+
+// Joints kept in a node library are the scene's copies of them: bones name those records, and
+// the skin places the vertices in the world whatever node instances it.
+TEST(SceneBuilder, LibraryJointsAreTheirSceneCopies) {
+    ExportOptionsRecord start;
+    start.exportSkin = true;
+    BuiltScene s(TwoJointSkin(R"(
+  <library_nodes><node id="hipNode" sid="hip" name="hip" type="JOINT"><translate>0 0 5</translate>
+    <node id="kneeNode" sid="knee" name="knee" type="JOINT"/></node></library_nodes>
+  <library_visual_scenes><visual_scene id="vs">
+    <node id="plain" name="plain"/>
+    <node id="body" name="body"><translate>10 0 0</translate>
+      <instance_controller url="#ctrl"><skeleton>#hipNode</skeleton></instance_controller></node>
+    <node id="rig" name="rig"><instance_node url="#hipNode"/></node>
+  </visual_scene></library_visual_scenes>)"),
+                 start);
+    ASSERT_TRUE(s.ok);
+    const int32_t rig = s.find("rig"), knee = s.find("knee"), body = s.find("body");
+    ASSERT_GE(rig, 0);
+    ASSERT_GE(knee, 0);
+    EXPECT_EQ(s.nodes()[knee].parentIndex, rig);
+    const CNodeDescription& mesh = s.nodes()[body];
+    ASSERT_EQ(mesh.skinSets.size(), 1u);
+    const auto& vertices = mesh.skinSets[0].vertices;
+    ASSERT_EQ(vertices.size(), 3u);
+    EXPECT_EQ(vertices[0][0].bone, rig);
+    EXPECT_EQ(vertices[1][0].bone, knee);
+    // At the bind pose the triangle stays where the joints put it (z = 5), though its node
+    // moved by 10 in x: stored relative to that node, it is 10 to the left.
+    EXPECT_FLOAT_EQ(mesh.mesh.positions[0][0], -10);
+    EXPECT_FLOAT_EQ(mesh.mesh.positions[0][2], 5);
+}
+
+// instance_node may name a node of the visual scene; the copy keeps that node's own
+// transform under the instancing one.
+TEST(SceneBuilder, InstancesOfSceneNodesAreCopied) {
+    BuiltScene s(SingleGroup(kTriangleGeometry) + R"(
+  <library_visual_scenes><visual_scene id="vs">
+    <node id="second" name="second"><translate>5 0 0</translate><instance_node url="#first"/></node>
+    <node id="first" name="first"><translate>0 2 0</translate>
+      <instance_geometry url="#tri"/><node id="child" name="child"/></node>
+  </visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#vs"/></scene>)");
+    ASSERT_TRUE(s.ok);
+    const int32_t second = s.find("second");
+    ASSERT_GE(second, 0);
+    std::vector<int32_t> copies;
+    for (const CNodeDescription& n : s.nodes())
+        if (n.parentIndex == second) copies.push_back(n.index);
+    ASSERT_EQ(copies.size(), 1u);
+    const CNodeDescription& copy = s.nodes()[copies[0]];
+    EXPECT_EQ(copy.name, "first");
+    EXPECT_EQ(copy.kind, NodeRecordMesh);
+    EXPECT_FLOAT_EQ(copy.transform.translation[1], 2);
+    int32_t children = 0;
+    for (const CNodeDescription& n : s.nodes()) children += n.parentIndex == copy.index && n.name == "child";
+    EXPECT_EQ(children, 1);
+}
+
+// A record holds translation, rotation and scale; the shear of a skew or a general matrix on a
+// leaf mesh node moves into its vertices, so they still land where the document puts them.
+TEST(SceneBuilder, ShearOfALeafMeshNodeMovesIntoItsVertices) {
+    BuiltScene s(SingleGroup(kTriangleGeometry) + R"(
+  <library_visual_scenes><visual_scene id="vs">
+    <node id="skewed" name="skewed"><translate>0 0 3</translate><skew>45 0 1 0 1 0 0</skew>
+      <instance_geometry url="#tri"/></node>
+    <node id="matrix" name="matrix"><matrix>1 1 0 0  0 1 0 0  0 0 1 0  0 0 0 1</matrix>
+      <instance_geometry url="#tri"/></node>
+  </visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#vs"/></scene>)");
+    ASSERT_TRUE(s.ok);
+    for (const char* name : {"skewed", "matrix"}) {
+        const int32_t index = s.find(name);
+        ASSERT_GE(index, 0) << name;
+        const CNodeDescription& record = s.nodes()[static_cast<size_t>(index)];
+        ASSERT_EQ(record.mesh.positions.size(), 3u) << name;
+        // The triangle's corner (0, 1, 0) moves along x by its y.
+        const auto& p = record.mesh.positions[2];
+        const zum::Vector3 world = zum::transformPoint({p[0], p[1], p[2]}, record.transform.matrix);
+        EXPECT_NEAR(world.x, 1, 1e-5f) << name;
+        EXPECT_NEAR(world.y, 1, 1e-5f) << name;
+        EXPECT_NEAR(world.z, std::string(name) == "skewed" ? 3 : 0, 1e-5f) << name;
+    }
+}
+
 TEST(SceneBuilder, DeepHierarchyDoesNotExhaustTheStack) {
     std::string nodes;
     const int depth = 20000;
