@@ -1,5 +1,6 @@
 // sampleAnimations: binds channels to node transform elements and poses the nodes frame by
 // frame.
+#include <algorithm>
 #include <span>
 #include <unordered_map>
 
@@ -14,6 +15,8 @@ namespace {
 constexpr int64_t kMaxFrames = 100'000;
 // Frames times animated records: bounds the memory a long animation on many nodes takes.
 constexpr int64_t kMaxSamples = 2'000'000;
+// Frames times channels: bounds the time a file with a great many channels takes.
+constexpr int64_t kMaxChannelEvaluations = 50'000'000;
 
 enum WarningIndex { kWarnUnsupportedInterpolation = 3, kWarnMixedInterpolation = 4 };
 
@@ -41,6 +44,8 @@ std::vector<AnimatedNode> bindChannels(const CElementRegistry& registry, std::sp
         if (!address) continue;
         const std::optional<ChannelBinding> binding = resolveChannelTarget(registry, *address);
         if (!binding || binding->node->containerKind() != TypeVisualScene) continue;
+        const TransformElement& element = binding->node->transformElements()[binding->element];
+        if (binding->slots.first + binding->slots.count > element.values.size()) continue;
         const int32_t record = binding->node->recordIndex();
         if (record < 0 || static_cast<size_t>(record) >= recordCount) continue;
         std::optional<AnimationCurve> curve = channel->curve();
@@ -84,7 +89,8 @@ void sampleAnimations(CEl_Collada& document, CSceneDescription& description, Exp
     std::vector<const AnimationCurve*> curves;
     for (const AnimatedNode& node : animated)
         for (const BoundChannel& channel : node.channels) curves.push_back(&channel.curve);
-    const int64_t maxFrames = std::min(kMaxFrames, kMaxSamples / static_cast<int64_t>(animated.size()));
+    const int64_t maxFrames = std::min({kMaxFrames, kMaxSamples / static_cast<int64_t>(animated.size()),
+                                        kMaxChannelEvaluations / static_cast<int64_t>(curves.size())});
     const std::optional<FrameTiming> timing = chooseFrameTiming(curves, options.frameRate, maxFrames);
     if (!timing) return;
     if (timing->coarsened)
