@@ -52,6 +52,7 @@ std::unique_ptr<CEl_Base> createElement(int32_t typeId, CEl_Base* context) {
         case TypePolylist: return std::make_unique<CEl_Polylist>();
         case TypePolygons: return std::make_unique<CEl_Polygons>();
         case TypeP:
+        case TypeHole:
         case TypeVCount:
         case TypeV: return std::make_unique<CEl_Index_List>(typeId);
 

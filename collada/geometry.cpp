@@ -5,6 +5,7 @@
 
 #include "app/log.h"
 #include "collada/text_parse.h"
+#include "scenelib/polygon_triangulation.h"
 
 bool CEl_Geometry::addChild(CEl_Base* child) {
     if (!child) return false;
@@ -207,6 +208,31 @@ bool CEl_Primitive::cornerSlotIndices(int64_t corner, int32_t* out) {
     return true;
 }
 
+void CEl_Primitive::polygonTriangles(const std::vector<int32_t>& list, int64_t first, int64_t count,
+                                     std::span<const uint32_t> holeStarts, std::vector<uint32_t>& triangles,
+                                     std::vector<std::array<float, 3>>& points) const {
+    points.clear();
+    bool positioned = position_.accessor && count <= static_cast<int64_t>(zum::kMaxPolygonCorners);
+    for (int64_t k = 0; k < count && positioned; ++k) {
+        float values[3] = {0, 0, 0};
+        const std::optional<int32_t> index = tupleIndex(list, first + k, position_);
+        positioned = index && position_.accessor->fetch(*index, values, 3) > 0;
+        points.push_back({values[0], values[1], values[2]});
+    }
+    if (positioned) {
+        zum::triangulatePolygon(points, holeStarts, triangles);
+        return;
+    }
+    // Without positions there is nothing to measure; such a polygon's corners do not extract
+    // anyway.
+    const int64_t outline = holeStarts.empty() ? count : std::min<int64_t>(holeStarts[0], count);
+    for (int64_t k = 1; k + 1 < outline; ++k) {
+        triangles.push_back(0);
+        triangles.push_back(static_cast<uint32_t>(k));
+        triangles.push_back(static_cast<uint32_t>(k + 1));
+    }
+}
+
 int32_t CEl_Primitive::positionIndex(int64_t corner) {
     if (!prepare() || corner < 0 || corner >= 3 * triangleCount_) return -1;
     return slotIndex(corner, position_).value_or(-1);
@@ -268,17 +294,21 @@ bool CEl_Polylist::prepare() {
     prepareInputs();
     takeIndices();
     if (!hasIndices_ || !hasVcount_ || indexStride_ == 0) return prepareResult_ = false;
-    // Fans around each polygon's first corner. vcount comes from the file: a polygon of fewer
-    // than 3 corners makes no triangle, and the list ends where the corners run past the
-    // index list, so no triangle refers outside it and its size is bounded by the file.
+    // vcount comes from the file: a polygon of fewer than 3 corners makes no triangle, and the
+    // list ends where the corners run past the index list, so no triangle refers outside it
+    // and its size is bounded by the file.
     const int64_t tuples = static_cast<int64_t>(indices_.size()) / indexStride_;
     int64_t base = 0;
+    std::vector<uint32_t> triangles;
+    std::vector<std::array<float, 3>> points;
     for (int32_t corners : vcount_) {
         if (corners < 0 || base + corners > tuples) break;
-        for (int64_t k = 0; k + 2 < corners; ++k) {
-            triangleList_.push_back(base);
-            triangleList_.push_back(base + k + 1);
-            triangleList_.push_back(base + k + 2);
+        if (corners == 3) {
+            triangleList_.insert(triangleList_.end(), {base, base + 1, base + 2});
+        } else if (corners > 3) {
+            triangles.clear();
+            polygonTriangles(indices_, base, corners, {}, triangles, points);
+            for (uint32_t k : triangles) triangleList_.push_back(base + k);
         }
         base += corners;
     }
@@ -298,7 +328,12 @@ bool CEl_Polylist::cornerTuple(int64_t corner, const std::vector<int32_t>*& list
 bool CEl_Polygons::addChild(CEl_Base* child) {
     if (!child) return false;
     if (child->typeId() == TypeP) {
-        polygonChildren_.push_back(child);
+        polygonChildren_.push_back({child, {}});
+        return true;
+    }
+    if (child->typeId() == TypeHole) {
+        if (polygonChildren_.empty()) return false;
+        polygonChildren_.back().holes.push_back(child);
         return true;
     }
     if (child->typeId() != TypeInput) return false;
@@ -310,17 +345,38 @@ bool CEl_Polygons::prepare() {
     if (prepared_) return prepareResult_;
     prepared_ = true;
     prepareInputs();
-    for (CEl_Base* child : polygonChildren_) polygonList_.push_back(takeIndexList(*child));
+    for (const PolygonChildren& children : polygonChildren_) {
+        polygonList_.push_back(takeIndexList(*children.outline));
+        holeStarts_.emplace_back();
+        if (children.holes.empty() || indexStride_ == 0) continue;
+        // Holes follow the outline in the same list, each from a whole tuple on.
+        std::vector<int32_t>& list = polygonList_.back();
+        const auto stride = static_cast<size_t>(indexStride_);
+        for (CEl_Base* hole : children.holes) {
+            list.resize(list.size() / stride * stride);
+            const uint64_t start = list.size() / stride;
+            if (start >= zum::kMaxPolygonCorners) break;
+            holeStarts_.back().push_back(static_cast<uint32_t>(start));
+            const std::vector<int32_t> indices = takeIndexList(*hole);
+            list.insert(list.end(), indices.begin(), indices.end());
+        }
+        list.resize(list.size() / stride * stride);
+    }
     polygonChildren_.clear();
     if (polygonList_.empty() || indexStride_ == 0) return prepareResult_ = false;
+    std::vector<uint32_t> triangles;
+    std::vector<std::array<float, 3>> points;
     for (size_t j = 0; j < polygonList_.size(); ++j) {
         const int64_t n = static_cast<int64_t>(polygonList_[j].size()) / indexStride_;
         const auto polygon = static_cast<int64_t>(j);
-        for (int64_t k = 2; k < n; ++k) {
-            corners_.push_back({0, polygon});
-            corners_.push_back({k - 1, polygon});
-            corners_.push_back({k, polygon});
+        if (n == 3 && holeStarts_[j].empty()) {
+            corners_.insert(corners_.end(), {{0, polygon}, {1, polygon}, {2, polygon}});
+            continue;
         }
+        if (n < 3) continue;
+        triangles.clear();
+        polygonTriangles(polygonList_[j], 0, n, holeStarts_[j], triangles, points);
+        for (uint32_t k : triangles) corners_.push_back({k, polygon});
     }
     triangleCount_ = static_cast<int64_t>(corners_.size() / 3);
     return prepareResult_ = true;

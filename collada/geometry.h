@@ -1,16 +1,22 @@
 // Meshes: a geometry with its sources, vertices and primitive groups (triangles, polylist,
-// polygons). Polygons become triangle fans around their first corner. Every index taken from
-// the file is checked against the index list and the source it reads.
+// polygons). A polygon that the triangle fan around its first corner covers (every convex one)
+// becomes that fan; the others are triangulated to cover exactly their area, holes of `ph` left
+// open. Every index taken from the file is checked against the index list and the source it
+// reads.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "collada/data_source.h"
 #include "collada/element.h"
+
+// Type id of the `h` element (a hole of a `ph`), next to the ids of element.h.
+inline constexpr int32_t TypeHole = 137;
 
 class CEl_Geometry : public CEl_Base {
 public:
@@ -102,6 +108,15 @@ protected:
     // may read big lists after the element tree is built.
     void takeIndices();
 
+    // Appends to `triangles` the corner numbers (0 = tuple `first`), 3 per triangle, of the
+    // polygon held by `count` tuples of `list` from tuple `first`, with holes from the corner
+    // numbers in `holeStarts` on. Needs the input slots set up. A polygon that the fan around
+    // its first corner covers, or whose corners do not all read a position, keeps that fan.
+    // `points` is scratch space.
+    void polygonTriangles(const std::vector<int32_t>& list, int64_t first, int64_t count,
+                          std::span<const uint32_t> holeStarts, std::vector<uint32_t>& triangles,
+                          std::vector<std::array<float, 3>>& points) const;
+
     std::optional<std::string> material_;
     CEl_Base* indexChild_ = nullptr;  // the p child, owned by the registry
     std::vector<int32_t> indices_;
@@ -162,7 +177,16 @@ private:
         int64_t ordinal;  // corner within its polygon
         int64_t polygon;
     };
-    std::vector<CEl_Base*> polygonChildren_;  // the p children in document order
+    // The p children in document order, each with the h children that follow it (the holes of
+    // a ph, whose own element is transparent).
+    struct PolygonChildren {
+        CEl_Base* outline = nullptr;
+        std::vector<CEl_Base*> holes;
+    };
+    std::vector<PolygonChildren> polygonChildren_;
+    // Per polygon its outline's indices followed by its holes'; holeStarts_ holds, per polygon,
+    // the tuple where each hole begins.
     std::vector<std::vector<int32_t>> polygonList_;
+    std::vector<std::vector<uint32_t>> holeStarts_;
     std::vector<Corner> corners_;
 };

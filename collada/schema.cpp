@@ -1,6 +1,7 @@
 // The schema tables: per COLLADA library, the element names the reader understands. Elements
 // not listed are skipped with their whole subtree. Rows are searched first to last.
 #include "collada/element.h"
+#include "collada/geometry.h"
 #include "collada/morph_controller.h"
 #include "collada/text_parse.h"
 
@@ -101,6 +102,8 @@ const SchemaEntry kGeometriesTable[] = {
     {"p", TypeP, 0, nullptr},
     {"vcount", TypeVCount, 0, nullptr},
     {"polygons", TypePolygons, 0, nullptr},
+    {"ph", 0, T, nullptr},
+    {"h", TypeHole, 0, nullptr},
     {"mesh", 0, T, nullptr},
     {"technique_common", 0, T, nullptr},
     {nullptr, 0, 0, nullptr},

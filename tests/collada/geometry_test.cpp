@@ -1,5 +1,5 @@
-// Geometry: triangulation of the three group kinds, input slotting, index checks against
-// hostile index lists, and mesh extraction into node records.
+// Geometry: triangulation of the three group kinds (concave polygons and holes included), input
+// slotting, index checks against hostile index lists, and mesh extraction into node records.
 #include <gtest/gtest.h>
 
 #include "app/converter_context.h"
@@ -11,10 +11,8 @@
 
 namespace {
 
-// A geometry whose position i is (i, 0, 0), so a corner's x names the index it used.
-std::unique_ptr<CEl_Collada> geometryDocument(const std::string& groups, int positions = 8) {
-    std::string values;
-    for (int i = 0; i < positions; ++i) values += std::to_string(i) + " 0 0 ";
+// A geometry with the given positions (x y z each).
+std::unique_ptr<CEl_Collada> documentWithPositions(const std::string& groups, const std::string& values, int positions) {
     return parseText(colladaDocument(
         "<library_geometries><geometry id=\"g\" name=\"G\"><mesh>"
         "<source id=\"pos\"><float_array id=\"pos-a\">" + values + "</float_array>"
@@ -25,6 +23,13 @@ std::unique_ptr<CEl_Collada> geometryDocument(const std::string& groups, int pos
         "<param name=\"S\"/><param name=\"T\"/></accessor></technique_common></source>"
         "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>" +
         groups + "</mesh></geometry></library_geometries>"));
+}
+
+// A geometry whose position i is (i, 0, 0), so a corner's x names the index it used.
+std::unique_ptr<CEl_Collada> geometryDocument(const std::string& groups, int positions = 8) {
+    std::string values;
+    for (int i = 0; i < positions; ++i) values += std::to_string(i) + " 0 0 ";
+    return documentWithPositions(groups, values, positions);
 }
 
 // The position index of every corner that can be fetched, in corner order.
@@ -123,6 +128,79 @@ TEST(ColladaGeometry, HostileIndexDataStaysInsideTheLists) {
         EXPECT_EQ(cornerPositions(group), c.corners) << c.name;
         EXPECT_EQ(group.positionIndex(3 * group.triangleCount()), -1) << c.name;
     }
+}
+
+// An L whose fan from the first corner would reach outside (positions 0-5), a square (6-9)
+// and a square with a square hole (10-17), all at z = 0.
+const char* kPlanarPositions =
+    "2 1 0  1 1 0  1 2 0  0 2 0  0 0 0  2 0 0 "
+    "3 0 0  4 0 0  4 1 0  3 1 0 "
+    "0 0 0  4 0 0  4 4 0  0 4 0  1 1 0  2 1 0  2 2 0  1 2 0";
+
+// The triangles of a group as (x, y) corners, and their area each (negative when wound against
+// the polygons, which all run counter-clockwise).
+struct PlanarTriangles {
+    std::vector<std::array<std::array<float, 2>, 3>> corners;
+    std::vector<float> areas;
+};
+
+PlanarTriangles planarTriangles(CEl_Primitive& group) {
+    PlanarTriangles out;
+    PrimitiveVertex corner;
+    std::array<std::array<float, 2>, 3> triangle{};
+    for (int64_t c = 0; group.fetchCorner(c, corner); ++c) {
+        triangle[size_t(c % 3)] = {corner.position[0], corner.position[1]};
+        if (c % 3 != 2) continue;
+        const auto [a, b, d] = triangle;
+        out.corners.push_back(triangle);
+        out.areas.push_back(0.5f * ((b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0])));
+    }
+    return out;
+}
+
+TEST(ColladaGeometry, ConcavePolygonsAndHolesAreCoveredExactly) {
+    struct Case {
+        const char* name;
+        std::string group;
+        size_t triangles;
+        float area;
+    } cases[] = {
+        {"polylist", R"(<polylist count="2"><input semantic="VERTEX" source="#v" offset="0"/>
+            <vcount>6 4</vcount><p>0 1 2 3 4 5  6 7 8 9</p></polylist>)",
+         6, 4},
+        {"polygons", R"(<polygons count="2"><input semantic="VERTEX" source="#v" offset="0"/>
+            <p>0 1 2 3 4 5</p><p>6 7 8 9</p></polygons>)",
+         6, 4},
+        // The hole may run either way; a plain polygon may follow.
+        {"polygons with a hole", R"(<polygons count="2"><input semantic="VERTEX" source="#v" offset="0"/>
+            <ph><p>10 11 12 13</p><h>14 15 16 17</h></ph><p>6 7 8 9</p></polygons>)",
+         10, 16},
+        {"hole drawn the other way", R"(<polygons count="1"><input semantic="VERTEX" source="#v" offset="0"/>
+            <ph><p>10 11 12 13</p><h>17 16 15 14</h></ph></polygons>)",
+         8, 15},
+    };
+    for (const Case& c : cases) {
+        auto document = documentWithPositions(c.group, kPlanarPositions, 18);
+        ASSERT_NE(document, nullptr) << c.name;
+        const PlanarTriangles triangles = planarTriangles(onlyGroup(*document));
+        ASSERT_EQ(triangles.corners.size(), c.triangles) << c.name;
+        float area = 0;
+        for (size_t t = 0; t < triangles.areas.size(); ++t) {
+            EXPECT_GE(triangles.areas[t], 0) << c.name << " triangle " << t;
+            area += triangles.areas[t];
+            // The L's notch and the hole are the same square: no triangle has its centre there.
+            const auto& [a, b, d] = triangles.corners[t];
+            const float x = (a[0] + b[0] + d[0]) / 3, y = (a[1] + b[1] + d[1]) / 3;
+            EXPECT_FALSE(x > 1 && x < 2 && y > 1 && y < 2) << c.name << " triangle " << t;
+        }
+        EXPECT_FLOAT_EQ(area, c.area) << c.name;
+    }
+    // The square keeps its fan, so convex polygons come out as they always did.
+    auto document = documentWithPositions(cases[0].group, kPlanarPositions, 18);
+    const PlanarTriangles square = planarTriangles(onlyGroup(*document));
+    using Corners = std::array<std::array<float, 2>, 3>;
+    EXPECT_EQ(square.corners[4], (Corners{{{3, 0}, {4, 0}, {4, 1}}}));
+    EXPECT_EQ(square.corners[5], (Corners{{{3, 0}, {4, 1}, {3, 1}}}));
 }
 
 TEST(ColladaGeometry, AtMostEightTexCoordSetsWithOneWarning) {
