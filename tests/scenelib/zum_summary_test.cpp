@@ -129,7 +129,7 @@ TEST(Zumdump, ShowsWrittenSceneAndRejectsBrokenFiles) {
     const Case failures[] = {
         {cut, 1, "zumdump: " + cut + ": not a valid ZUM file\n"},
         {(dir / "absent.zum").string(), 1, "zumdump: " + (dir / "absent.zum").string() + ": cannot read the file\n"},
-        {"", 2, "usage: zumdump"},
+        {"", 2, "zumdump: no file given\n"},
         {"--bogus " + good, 2, "zumdump: unknown option --bogus\n"},
         {good + " " + good, 2, "zumdump: more than one file given\n"},
     };
