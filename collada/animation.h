@@ -86,10 +86,3 @@ std::vector<const CEl_Channel*> documentChannels(const CEl_Collada& document);
 // range (both 0 without animated records). `options.frameRate` > 0 fixes the frame period.
 void sampleAnimations(CEl_Collada& document, CSceneDescription& description, ExportOptionsRecord& options,
                       int32_t upAxisState);
-
-// The former name of sampleAnimations, kept until its last callers move over; joints are no
-// longer rewritten, they keep their own sampled transforms.
-inline void sampleAnimationsAndBakeJoints(CEl_Collada& document, CSceneDescription& description,
-                                          ExportOptionsRecord& options, int32_t upAxisState) {
-    sampleAnimations(document, description, options, upAxisState);
-}

@@ -41,7 +41,7 @@ struct SceneBuilderHooks {
     std::function<bool(CEl_Base& instanceController, CEl_Node& node, int32_t recordIndex,
                        std::vector<CNodeDescription>& records, ExportOptionsRecord& options, int32_t upAxisState)>
         extractSkinnedMesh;
-    // Samples library_animations into the records and bakes the joint frames.
+    // Samples the document's animations into the records.
     std::function<void(CEl_Collada& document, CSceneDescription& description, ExportOptionsRecord& options,
                        int32_t upAxisState)>
         sampleAnimations;

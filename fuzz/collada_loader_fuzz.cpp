@@ -54,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             extractSkinnedMesh(*node->instance(), *node, index, records, options, upAxis);
         }
     }
-    sampleAnimationsAndBakeJoints(*document, description, options, upAxis);
+    sampleAnimations(*document, description, options, upAxis);
     return 0;
 }

@@ -86,7 +86,7 @@ void exercise(CEl_Collada& document, Totals& totals) {
             totals.skinned += 1;
         }
     }
-    sampleAnimationsAndBakeJoints(document, description, options, upAxis);
+    sampleAnimations(document, description, options, upAxis);
     for (const CNodeDescription& record : records) totals.animated += record.frames.empty() ? 0 : 1;
 }
 
