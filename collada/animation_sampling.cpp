@@ -71,8 +71,8 @@ void sampleNode(const AnimatedNode& animated, const FrameTiming& timing, int32_t
             std::vector<float>& values = pose[channel.element].values;
             evaluateCurve(channel.curve, t, tolerance, std::span(values).subspan(channel.slots.first, channel.slots.count));
         }
-        record.frames.push_back(
-            nodeRecordTransform(composeTransformElements(pose), upAxisState, animated.node->viewsAlongZ()));
+        const zum::Matrix local = recordLocalMatrix(*animated.node, composeTransformElements(pose));
+        record.frames.push_back(nodeRecordTransform(local, upAxisState, animated.node->viewsAlongZ()));
     }
 }
 

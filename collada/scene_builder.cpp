@@ -98,8 +98,7 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
     node->setRecordIndex(e);
     // An instanced library node keeps its own transform under the instancing node's: the record
     // stands for both, and the copied children hang under it as under the library node.
-    const zum::Matrix local =
-        instanced ? zum::matrixMultiply(instanced->localMatrix(), node->localMatrix()) : node->localMatrix();
+    const zum::Matrix local = instanced ? recordLocalMatrix(*node, node->localMatrix()) : node->localMatrix();
     record.transform = nodeRecordTransform(local, upAxis_, node->viewsAlongZ());
 
     const SceneBuilderHooks& hooks = GetSceneBuilderHooks();

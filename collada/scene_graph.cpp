@@ -290,3 +290,13 @@ void applyLeftOver(CMeshDescription& mesh, const zum::Matrix& leftOver) {
         n = {turned.x, turned.y, turned.z};
     }
 }
+
+zum::Matrix recordLocalMatrix(const CEl_Node& node, const zum::Matrix& ownLocal) {
+    if (node.kind() != NodeInstanceNode || !node.instance() || node.instance()->typeId() != TypeInstanceNode)
+        return ownLocal;
+    const CEl_Base* target = static_cast<const CEl_Instance*>(node.instance())->target();
+    if (!target || target->typeId() != TypeNode) return ownLocal;
+    const auto* library = static_cast<const CEl_Node*>(target);
+    if (library->containerKind() != TypeLibraryNodes) return ownLocal;
+    return zum::matrixMultiply(library->localMatrix(), ownLocal);
+}

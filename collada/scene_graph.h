@@ -205,6 +205,10 @@ private:
 // scale, then rotation, then translation. `viewsAlongZ` (cameras and lights) turns the node's
 // own axes with the document's, so that it still looks down its -Z afterwards.
 CTransformDescription nodeRecordTransform(const zum::Matrix& local, int32_t upAxisState, bool viewsAlongZ = false);
+// The local matrix a node's record stands for, given the node's own local matrix: a node
+// that instances a library node also carries that node's own transform, applied first.
+zum::Matrix recordLocalMatrix(const CEl_Node& node, const zum::Matrix& ownLocal);
+
 // What a record's translation, rotation and scale leave out of the node's local matrix (a
 // shear, from a skew or a general matrix), in the output's axes, to apply to the node's own
 // vertices first; nullopt when the record holds the whole matrix.
