@@ -340,8 +340,9 @@ bool CEl_Profile_COMMON::addChild(CEl_Base* child) {
         technique_ = static_cast<CEl_Lambert*>(child);
         return true;
     }
-    // Parameters are found through the registry, so they are accepted without being kept.
-    return type == TypeNewParam;
+    // Parameters and images are found through the registry, so they are accepted without
+    // being kept.
+    return type == TypeNewParam || type == TypeImage;
 }
 
 bool CEl_Effect::addChild(CEl_Base* child) {
@@ -354,5 +355,7 @@ bool CEl_Effect::addChild(CEl_Base* child) {
         glsl_ = static_cast<CEl_Profile_GLSL*>(child);
         return true;
     }
-    return false;
+    // Images and parameters declared for the whole effect are found through the registry, as
+    // those of a profile are.
+    return child->typeId() == TypeImage || child->typeId() == TypeNewParam;
 }

@@ -220,7 +220,8 @@ public:
     bool addChild(CEl_Base* child) override;
 };
 
-// profile_COMMON: its (last) shading technique; newparam children are accepted, not kept.
+// profile_COMMON: its (last) shading technique; newparam and image children (also those of its
+// transparent technique) are accepted, not kept.
 class CEl_Profile_COMMON : public CEl_Base {
 public:
     CEl_Profile_COMMON() : CEl_Base(TypeProfileCommon) {}
@@ -231,7 +232,8 @@ private:
     CEl_Lambert* technique_ = nullptr;
 };
 
-// effect: its common profile and its GLSL profile; any other child is refused.
+// effect: its common profile and its GLSL profile; image and newparam children are accepted, not
+// kept (found through the registry); any other child is refused.
 class CEl_Effect : public CEl_Base {
 public:
     CEl_Effect() : CEl_Base(TypeEffect) {}

@@ -1,5 +1,6 @@
-// Images of library_images: the path of their init_from child and the file-name part of it,
-// which is all the exporter keeps (textures are found next to the scene by the renderer).
+// Images of library_images, and of effects and their profiles: the path of their init_from child
+// and the file-name part of it, which is all the exporter keeps (textures are found next to the
+// scene by the renderer).
 #pragma once
 
 #include <string>

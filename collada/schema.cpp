@@ -32,6 +32,7 @@ const SchemaEntry kCamerasTable[] = {
 
 const SchemaEntry kEffectsTable[] = {
     {"effect", TypeEffect, 0, nullptr},
+    {"image", TypeImage, 0, nullptr},
     {"color", TypeColor, 0, nullptr},
     {"source", TypeSamplerSource, 0, nullptr},
     {"profile_common", TypeProfileCommon, 0, nullptr},

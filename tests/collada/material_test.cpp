@@ -97,6 +97,45 @@ TEST(Material, RecordFromPhongWithTexturesThroughParametersAndImages) {
     EXPECT_EQ(plain.opacity, 1.0f);
 }
 
+TEST(Material, ImagesDeclaredInsideEffectsAreFound) {
+    // An image may stand in the effect, in its profile or in the profile's technique, and the
+    // parameters that reach it may stand in the effect too.
+    struct Case {
+        const char* name;
+        const char* effect;
+    };
+    const Case cases[] = {
+        {"image in the effect", R"(<effect id="fx"><image id="img"><init_from>maps/in-effect.png</init_from></image>
+            <profile_COMMON>
+              <newparam sid="s"><surface type="2D"><init_from>img</init_from></surface></newparam>
+              <newparam sid="t"><sampler2D><source>s</source></sampler2D></newparam>
+              <technique sid="c"><lambert><diffuse><texture texture="t" texcoord="UV"/></diffuse></lambert></technique>
+            </profile_COMMON></effect>)"},
+        {"image and parameters in the effect", R"(<effect id="fx"><image id="img"><init_from>in-effect.png</init_from></image>
+            <newparam sid="s"><surface type="2D"><init_from>img</init_from></surface></newparam>
+            <newparam sid="t"><sampler2D><source>s</source></sampler2D></newparam>
+            <profile_COMMON><technique sid="c"><lambert><diffuse><texture texture="t" texcoord="UV"/></diffuse></lambert>
+            </technique></profile_COMMON></effect>)"},
+        {"image in the profile", R"(<effect id="fx"><profile_COMMON>
+              <image id="img"><init_from>in-effect.png</init_from></image>
+              <newparam sid="s"><surface type="2D"><init_from>img</init_from></surface></newparam>
+              <newparam sid="t"><sampler2D><source>s</source></sampler2D></newparam>
+              <technique sid="c"><lambert><diffuse><texture texture="t" texcoord="UV"/></diffuse></lambert></technique>
+            </profile_COMMON></effect>)"},
+        {"image in the technique, named directly", R"(<effect id="fx"><profile_COMMON><technique sid="c">
+              <image id="img"><init_from>in-effect.png</init_from></image>
+              <lambert><diffuse><texture texture="img" texcoord="UV"/></diffuse></lambert>
+            </technique></profile_COMMON></effect>)"},
+    };
+    for (const Case& c : cases) {
+        MaterialScene scene(std::string(R"(<library_materials><material id="m" name="M"><instance_effect url="#fx"/>
+            </material></library_materials><library_effects>)") + c.effect + "</library_effects>");
+        ASSERT_TRUE(scene.ok) << c.name;
+        ASSERT_NE(scene.material("M"), nullptr) << c.name;
+        EXPECT_EQ(scene.material("M")->textures[TextureDiffuse], "in-effect.png") << c.name;
+    }
+}
+
 TEST(Material, LambertIgnoresSpecularAndBindingsGetTheIndex) {
     MaterialScene scene(R"(
       <library_materials>
