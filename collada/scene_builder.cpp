@@ -100,6 +100,9 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
     // stands for both, and the copied children hang under it as under the library node.
     const zum::Matrix local = instanced ? recordLocalMatrix(*node, node->localMatrix()) : node->localMatrix();
     record.transform = nodeRecordTransform(local, upAxis_, node->viewsAlongZ());
+    // A skin in a node library is stored in the world; this copy of it is moved back from its place.
+    if (instanced && instanced->kind() == NodeController && list == &description_.nodes)
+        placeLibrarySkin(record, worldOfRecord(parentIndex) );
 
     const SceneBuilderHooks& hooks = GetSceneBuilderHooks();
     bool made = false;
@@ -245,6 +248,7 @@ void CSceneBuilder::copyLibrarySubtree(CEl_Node* target, int32_t parentRecord) {
         copy.index = copyIndex;
         copy.parentIndex = pending.parentRecord;
         noteLibraryCopy(node->recordIndex(), copyIndex);
+        if (node->kind() == NodeController) placeLibrarySkin(copy, worldOfRecord(pending.parentRecord));
         records.push_back(std::move(copy));
         copyExtraRecords(*node, copyIndex);
         pushChildren(node, copyIndex, pending.hops);
@@ -302,6 +306,23 @@ void CSceneBuilder::keepShearOfLeaf(const CEl_Node& node, std::vector<CNodeDescr
         if (ValidIndex(extra, list.size())) applyLeftOver(list[static_cast<size_t>(extra)].mesh, *leftOver);
 }
 
+zum::Matrix CSceneBuilder::worldOfRecord(int32_t index) const {
+    const std::vector<CNodeDescription>& records = description_.nodes;
+    zum::Matrix world = zum::matrixIdentity();
+    // Parents come before their children, so the walk ends; the bound guards a broken chain.
+    for (size_t steps = 0; ValidIndex(index, records.size()) && steps <= records.size(); ++steps) {
+        world = zum::matrixMultiply(world, records[static_cast<size_t>(index)].transform.matrix);
+        index = records[static_cast<size_t>(index)].parentIndex;
+    }
+    return world;
+}
+
+void CSceneBuilder::placeLibrarySkin(CNodeDescription& copy, const zum::Matrix& parentWorld) const {
+    zum::Matrix toCopy = zum::matrixIdentity();
+    if (!zum::matrixInverse(toCopy, zum::matrixMultiply(copy.transform.matrix, parentWorld))) return;
+    applyLeftOver(copy.mesh, toCopy);
+}
+
 void CSceneBuilder::noteLibraryCopy(int32_t libraryRecord, int32_t sceneRecord) {
     if (libraryRecord < 0) return;
     if (libraryCopies_.size() <= static_cast<size_t>(libraryRecord))
@@ -330,6 +351,7 @@ void CSceneBuilder::copyExtraRecords(const CEl_Node& libraryNode, int32_t parent
         CNodeDescription sub = library_[extra];
         sub.index = static_cast<int32_t>(records.size());
         sub.parentIndex = parentRecord;
+        if (libraryNode.kind() == NodeController) placeLibrarySkin(sub, worldOfRecord(parentRecord));
         records.push_back(std::move(sub));
     }
 }
@@ -354,6 +376,14 @@ bool CSceneBuilder::buildDescription(CEl_Collada* document, ExportOptionsRecord&
             node->setRecordIndex(-1);
             node->recordIndices().clear();
         }
+    }
+    // Library nodes learn where the scene first instances them, for skins whose joints live there.
+    for (CEl_Base* element : nodes)
+        if (auto* node = dynamic_cast<CEl_Node*>(element)) node->setPlacedUnder(nullptr);
+    for (CEl_Base* element : nodes) {
+        auto* node = dynamic_cast<CEl_Node*>(element);
+        CEl_Node* target = node && node->containerKind() == TypeVisualScene ? InstancedNode(*node) : nullptr;
+        if (target && target->containerKind() == TypeLibraryNodes && !target->placedUnder()) target->setPlacedUnder(node);
     }
     for (CEl_Base* element : document->registry().list(TypeMaterial))
         if (auto* material = dynamic_cast<CEl_MaterialBase*>(element)) material->setIndex(-1);

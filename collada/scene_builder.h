@@ -113,6 +113,11 @@ private:
     // For each library record, the scene record of its first copy (-1 while there is none).
     std::vector<int32_t> libraryCopies_;
     void noteLibraryCopy(int32_t libraryRecord, int32_t sceneRecord);
+    // The world matrix of a scene record, through its parents' records (identity for -1).
+    zum::Matrix worldOfRecord(int32_t index) const;
+    // A copy of a library node's skinned mesh, which is stored in the world, moved back from the
+    // copy's place under `parentWorld`.
+    void placeLibrarySkin(CNodeDescription& copy, const zum::Matrix& parentWorld) const;
     // Moves the shear of a leaf mesh node's transform, which its record cannot hold, into its
     // vertices.
     void keepShearOfLeaf(const CEl_Node& node, std::vector<CNodeDescription>& list, int32_t record);

@@ -300,3 +300,13 @@ zum::Matrix recordLocalMatrix(const CEl_Node& node, const zum::Matrix& ownLocal)
     if (library->containerKind() != TypeLibraryNodes) return ownLocal;
     return zum::matrixMultiply(library->localMatrix(), ownLocal);
 }
+
+zum::Matrix sceneWorldMatrix(const CEl_Node& node) {
+    zum::Matrix world = node.localMatrix();
+    for (const CEl_Node* at = &node; at; at = at->parentNode()) {
+        if (at != &node) world = zum::matrixMultiply(world, at->localMatrix());
+        if (const CEl_Node* instancing = at->placedUnder())
+            return zum::matrixMultiply(world, instancing->worldMatrix());
+    }
+    return world;
+}

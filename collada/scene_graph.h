@@ -180,6 +180,10 @@ public:
     const zum::Matrix& inverseBindMatrix() const { return inverseBindMatrix_; }
     void setInverseBindMatrix(const zum::Matrix& m) { inverseBindMatrix_ = m; }
     const zum::Matrix& bindShapeMatrix() const { return bindShapeMatrix_; }
+    // For a node of a node library: the scene node whose instance_node first brings it into the
+    // scene (null when none does). Set by the scene builder before it walks the nodes.
+    const CEl_Node* placedUnder() const { return placedUnder_; }
+    void setPlacedUnder(const CEl_Node* node) { placedUnder_ = node; }
     void setBindShapeMatrix(const zum::Matrix& m) { bindShapeMatrix_ = m; }
 
 private:
@@ -197,6 +201,7 @@ private:
     std::vector<TransformElement> elements_;
     std::vector<int32_t> recordIndices_;
     std::vector<CEl_Node*> childNodes_;
+    const CEl_Node* placedUnder_ = nullptr;
 };
 
 // A node record's transform from a node's local matrix: decomposed (affine polar
@@ -205,6 +210,11 @@ private:
 // scale, then rotation, then translation. `viewsAlongZ` (cameras and lights) turns the node's
 // own axes with the document's, so that it still looks down its -Z afterwards.
 CTransformDescription nodeRecordTransform(const zum::Matrix& local, int32_t upAxisState, bool viewsAlongZ = false);
+// A node's world matrix in the scene: for a node inside a node library, its chain up to the
+// library node an instance_node brings into the scene, then that instancing node's world (the
+// library chain alone when no instance does).
+zum::Matrix sceneWorldMatrix(const CEl_Node& node);
+
 // The local matrix a node's record stands for, given the node's own local matrix: a node
 // that instances a library node also carries that node's own transform, applied first.
 zum::Matrix recordLocalMatrix(const CEl_Node& node, const zum::Matrix& ownLocal);

@@ -330,15 +330,17 @@ bool extractSkinnedMesh(CEl_Skin& skin, const CEl_Instance_Controller& instance,
     if (!weights || weights->jointNameCount() != skin.jointCount()) return false;
 
     // The skin places vertices in the world (v' = sum of w . BSM . IBM . joint world); the mesh
-    // record hangs under the instancing node, so the vertices are stored relative to it.
+    // record hangs under the instancing node, so the vertices are stored relative to it. A node
+    // of a node library has a world only through each copy: its vertices stay in the world and
+    // every copy is moved back from its own place when it is made.
     zum::Matrix toNode = zum::matrixIdentity();
-    zum::matrixInverse(toNode, node.worldMatrix());
+    if (node.containerKind() != TypeLibraryNodes) zum::matrixInverse(toNode, node.worldMatrix());
     const std::vector<CEl_Node*> joints = instanceJoints(skin, instance);
     std::vector<zum::Matrix> skinning(joints.size(), zum::matrixIdentity());
     for (size_t i = 0; i < joints.size() && i < skin.inverseBindMatrices().size(); ++i) {
         if (!joints[i]) continue;
         zum::Matrix m = zum::matrixMultiply(skin.bindShapeMatrix(), skin.inverseBindMatrices()[i]);
-        m = zum::matrixMultiply(m, joints[i]->worldMatrix());
+        m = zum::matrixMultiply(m, sceneWorldMatrix(*joints[i]));
         skinning[i] = zum::matrixMultiply(m, toNode);
     }
     weights->setJoints(&skinning, &joints);

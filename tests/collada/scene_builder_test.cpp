@@ -204,7 +204,7 @@ TEST(SceneBuilder, LibraryJointsAreTheirSceneCopies) {
     <node id="plain" name="plain"/>
     <node id="body" name="body"><translate>10 0 0</translate>
       <instance_controller url="#ctrl"><skeleton>#hipNode</skeleton></instance_controller></node>
-    <node id="rig" name="rig"><instance_node url="#hipNode"/></node>
+    <node id="rig" name="rig"><translate>0 3 0</translate><instance_node url="#hipNode"/></node>
   </visual_scene></library_visual_scenes>)"),
                  start);
     ASSERT_TRUE(s.ok);
@@ -218,9 +218,10 @@ TEST(SceneBuilder, LibraryJointsAreTheirSceneCopies) {
     ASSERT_EQ(vertices.size(), 3u);
     EXPECT_EQ(vertices[0][0].bone, rig);
     EXPECT_EQ(vertices[1][0].bone, knee);
-    // At the bind pose the triangle stays where the joints put it (z = 5), though its node
-    // moved by 10 in x: stored relative to that node, it is 10 to the left.
+    // The triangle lands where the joints' copies are (the library chain's z = 5 under the rig's
+    // y = 3), though its own node moved by 10 in x: stored relative to that node, 10 to the left.
     EXPECT_FLOAT_EQ(mesh.mesh.positions[0][0], -10);
+    EXPECT_FLOAT_EQ(mesh.mesh.positions[0][1], 3);
     EXPECT_FLOAT_EQ(mesh.mesh.positions[0][2], 5);
 }
 
