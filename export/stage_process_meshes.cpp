@@ -1,4 +1,5 @@
 // Stage "GenD": the per-mesh geometry steps on the interleaved layout.
+#include <string>
 #include <vector>
 
 #include "app/log.h"
@@ -20,7 +21,7 @@ void AddTangentStreams(zum::ZumMesh& mesh) {
     }
 }
 
-bool ProcessMesh(zum::ZumMesh& mesh, const ExportOptionsRecord& options) {
+bool ProcessMesh(zum::ZumMesh& mesh, const ExportOptionsRecord& options, const std::string& name) {
     // A mesh without vertices has nothing to order, and an empty interleaved block could not be
     // told apart from tight streams.
     if (mesh.numVertices == 0) return true;
@@ -30,15 +31,30 @@ bool ProcessMesh(zum::ZumMesh& mesh, const ExportOptionsRecord& options) {
     // Interleaving and back again costs two copies of every vertex; only the steps that work
     // on the interleaved layout need it.
     if (genDNeedsInterleaving(mesh, options, tangents)) zum::toggleInterleave(mesh, 1);
-    const bool ok = processMeshGenD(mesh, options, tangents);
+    const bool ok = processMeshGenD(mesh, options, tangents, name);
     if (mesh.isInterleaved()) zum::toggleInterleave(mesh, 0);
     return ok;
+}
+
+// The name of the first mesh node that shows each mesh (meshes may be shared); empty for a mesh
+// no node shows.
+std::vector<std::string> MeshNames(const zum::ZumScene& scene) {
+    std::vector<std::string> names(scene.meshes.size());
+    std::vector<uint8_t> named(scene.meshes.size(), 0);
+    for (size_t n = 0; n < scene.nodes.size() && n < scene.numMeshNodes; ++n) {
+        const int32_t mesh = scene.nodes[n].index;
+        if (mesh < 0 || size_t(mesh) >= names.size() || named[size_t(mesh)]) continue;
+        names[size_t(mesh)] = scene.nodes[n].name;
+        named[size_t(mesh)] = 1;
+    }
+    return names;
 }
 
 }  // namespace
 
 bool ProcessMeshes(zum::ZumScene& scene, const ExportOptionsRecord& options) {
     const size_t count = scene.meshes.size();
+    const std::vector<std::string> names = MeshNames(scene);
     uint64_t faces = 0;
     for (const zum::ZumMesh& mesh : scene.meshes) faces += mesh.numFaces;
     // Each mesh logs into its own capture, replayed in mesh order, so the log does not depend
@@ -50,7 +66,7 @@ bool ProcessMeshes(zum::ZumScene& scene, const ExportOptionsRecord& options) {
         count,
         [&](size_t i) {
             DeferredLogScope capture(logs[i]);
-            processed[i] = ProcessMesh(scene.meshes[i], options);
+            processed[i] = ProcessMesh(scene.meshes[i], options, names[i]);
         },
         WorthAnExtraThread(count, faces));
     for (size_t i = 0; i < count; ++i) {

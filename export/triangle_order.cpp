@@ -3,11 +3,13 @@
 #include <meshoptimizer.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "app/log.h"
 #include "scenelib/bone_batching.h"
 #include "scenelib/geometry_sort.h"
+#include "scenelib/influence_trimming.h"
 #include "scenelib/mesh_layout.h"
 #include "scenelib/tangent_space.h"
 #include "scenelib/tri_strip.h"
@@ -43,16 +45,43 @@ void cacheOrder(std::span<uint16_t> run, uint32_t vertexCount) {
     std::copy(ordered.begin(), ordered.end(), run.begin());
 }
 
-bool batchMesh(zum::ZumMesh& mesh, uint32_t boneLimit) {
+void logOverLimit(std::string_view meshName, const zum::OverLimitTriangle& triangle, uint32_t boneLimit) {
+    LogMessage(kGenDProgress,
+               "Bone batch generation failed: a triangle of mesh %.*s needs %i bones, more than the limit of %i.",
+               int(meshName.size()), meshName.data(), int(triangle.bones), int(boneLimit));
+}
+
+bool batchMesh(zum::ZumMesh& mesh, uint32_t boneLimit, bool trimInfluences, std::string_view meshName) {
     std::vector<uint16_t> faces = readFaces(mesh);
     const zum::BoneLayout layout{mesh.boneWeights.offset, mesh.boneWeights.type, mesh.boneIndices.offset,
                                  mesh.boneIndices.type, mesh.boneIndices.components};
+    const uint32_t stride = recordSize(mesh);
+    if (trimInfluences) {
+        const zum::TrimResult trimmed =
+            zum::trimInfluences(faces, mesh.numVertices, mesh.interleaved, stride, layout, mesh.numFaces, boneLimit);
+        if (trimmed.droppedWeights > 0)
+            LogMessage(kGenDProgress,
+                       "Warning: Dropping the lightest bone weights of mesh %.*s (%i in all) so that every triangle "
+                       "fits the bone limit of %i.",
+                       int(meshName.size()), meshName.data(), int(trimmed.droppedWeights), int(boneLimit));
+        if (trimmed.unfit) {
+            logOverLimit(meshName, *trimmed.unfit, boneLimit);
+            LogMessage(kGenDProgress, "%s", zum::batchResultText(zum::BatchResult::Failed));
+            return false;
+        }
+    }
     uint32_t count = 0;
     std::vector<uint8_t> block;
     const zum::BatchResult result = zum::buildBoneBatches(mesh.boneBatches, count, block, faces, mesh.numVertices,
-                                                          mesh.interleaved, recordSize(mesh), layout, mesh.numFaces,
-                                                          boneLimit);
+                                                          mesh.interleaved, stride, layout, mesh.numFaces, boneLimit);
     if (result != zum::BatchResult::Ok) {
+        // Which triangle is over the limit says more than the result; the result's own line
+        // comes last, as before.
+        if (result == zum::BatchResult::Failed) {
+            if (const std::optional<zum::OverLimitTriangle> over = zum::firstTriangleOverLimit(
+                    faces, mesh.numVertices, mesh.interleaved, stride, layout, mesh.numFaces, boneLimit))
+                logOverLimit(meshName, *over, boneLimit);
+        }
         LogMessage(kGenDProgress, "%s", zum::batchResultText(result));
         return false;
     }
@@ -138,14 +167,15 @@ void SortMeshVertices(zum::ZumMesh& mesh) {
     zum::applyVertexRemap(mesh, remap, mesh.numVertices);
 }
 
-bool processMeshGenD(zum::ZumMesh& mesh, const ExportOptionsRecord& options, bool tangentStreamsAdded) {
+bool processMeshGenD(zum::ZumMesh& mesh, const ExportOptionsRecord& options, bool tangentStreamsAdded,
+                     std::string_view meshName) {
     if (mesh.boneIndices.components >= 5) {
         LogText("A maximum of four bones may be used per vertex.\n");
         return false;
     }
     if (mesh.numVertices == 0) return true;  // nothing to batch, order or copy
     if (options.dwBoneLimit != 0 && mesh.boneIndices.components != 0) {
-        if (!batchMesh(mesh, uint32_t(options.dwBoneLimit))) return false;
+        if (!batchMesh(mesh, uint32_t(options.dwBoneLimit), options.trimInfluences, meshName)) return false;
     } else {
         mesh.boneBatches = zum::BoneBatches{};
     }

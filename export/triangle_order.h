@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "app/export_options.h"
 #include "scenelib/zum_scene.h"
@@ -28,13 +29,16 @@ void OrderMeshTriangles(zum::ZumMesh& mesh, int32_t eTriSort);
 void SortMeshVertices(zum::ZumMesh& mesh);
 
 // Steps 4 to 10 of stage GenD for one mesh that has just been interleaved with alignment 1:
-// the four-influence check, bone batching (dwBoneLimit), tangent space when `tangentStreamsAdded`
+// the four-influence check, bone batching (dwBoneLimit; with trimInfluences the lightest bones of
+// triangles over the limit are dropped first), tangent space when `tangentStreamsAdded`
 // (the driver gave the mesh tangent and binormal streams; fTangentSpaceVtxSplit), triangle
 // order per batch (eTriSort), vertex sort (bSortVtx), strips (ePrimType 1) and de-indexing
 // (bIndexed off). Logs the messages of each step. Returns false when the mesh must fail the
 // stage (too many influences, bone batching failed); a failed tangent-space step is logged and
 // the mesh goes on without it. The mesh stays interleaved; de-interleaving is the caller's.
-bool processMeshGenD(zum::ZumMesh& mesh, const ExportOptionsRecord& options, bool tangentStreamsAdded);
+// `meshName` names the mesh in the log.
+bool processMeshGenD(zum::ZumMesh& mesh, const ExportOptionsRecord& options, bool tangentStreamsAdded,
+                     std::string_view meshName);
 
 // False when processMeshGenD, under these options, would only check and clear the mesh's bone
 // batches and strips and leave its vertices and faces as they are: the mesh then need not be

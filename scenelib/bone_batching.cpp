@@ -24,13 +24,6 @@ bool fieldFits(uint32_t offset, uint32_t type, uint32_t values, uint32_t stride)
     return bytes != 0 && uint64_t(offset) + bytes <= stride;
 }
 
-// A decoded bone index truncated toward zero; false for NaN, negative or out-of-range values.
-bool boneNumber(float value, int32_t& bone) {
-    if (!(value > -1.0f) || !(value < 2147483648.0f)) return false;
-    bone = int32_t(value);
-    return true;
-}
-
 int32_t slotOf(const BoneSet& set, int32_t bone) {
     const auto at = std::find(set.bones.begin(), set.bones.end(), bone);
     return at == set.bones.end() ? -1 : int32_t(at - set.bones.begin());
@@ -64,8 +57,17 @@ bool bonesOf(BoneSet& set, const BoneReader& reader, const uint16_t corners[3]) 
     return ok;
 }
 
-bool validInput(std::span<const uint16_t> indices, uint32_t vertexCount, std::span<const uint8_t> vertices,
-                uint32_t stride, const BoneLayout& layout, uint32_t triangleCount) {
+}  // namespace
+
+bool boneNumber(float value, int32_t& bone) {
+    if (!(value > -1.0f) || !(value < 2147483648.0f)) return false;
+    bone = int32_t(value);
+    return true;
+}
+
+bool validBoneInput(std::span<const uint16_t> indices, uint32_t vertexCount, std::span<const uint8_t> vertices,
+                    uint32_t stride, const BoneLayout& layout, uint32_t triangleCount) {
+    if (layout.influences < 1 || layout.influences > 4) return false;
     if (stride == 0 || vertices.size() / stride < vertexCount) return false;
     if (!fieldFits(layout.weightOffset, layout.weightType, layout.influences, stride)) return false;
     if (!fieldFits(layout.indexOffset, layout.indexType, layout.influences, stride)) return false;
@@ -73,8 +75,6 @@ bool validInput(std::span<const uint16_t> indices, uint32_t vertexCount, std::sp
     return std::all_of(indices.begin(), indices.begin() + std::ptrdiff_t(size_t(triangleCount) * 3),
                        [&](uint16_t i) { return i < vertexCount; });
 }
-
-}  // namespace
 
 const char* batchResultText(BatchResult result) {
     switch (result) {
@@ -127,7 +127,7 @@ BatchResult buildBoneBatches(BoneBatches& batches, uint32_t& newVertexCount, std
     const uint32_t h = layout.influences;
     if (h < 1 || h > 4) return BatchResult::Failed;
     if (batchSize == 0 || batchSize > kMaxBatchSize) return BatchResult::Failed;
-    if (!validInput(indices, vertexCount, vertices, stride, layout, triangleCount)) return BatchResult::Failed;
+    if (!validBoneInput(indices, vertexCount, vertices, stride, layout, triangleCount)) return BatchResult::Failed;
     const BoneReader reader{vertices, stride, layout};
     const uint16_t* corners = indices.data();
     BoneSet set{{}, batchSize};

@@ -41,6 +41,15 @@ struct BoneLayout {
     uint32_t influences = 0;  // h, 1..4 components in both fields
 };
 
+// A decoded bone index truncated toward zero; false for NaN, negative or out-of-range values.
+[[nodiscard]] bool boneNumber(float value, int32_t& bone);
+
+// The bone data fits the block: 1 to 4 influences, both fields inside the stride, vertexCount
+// records present and the first 3 x triangleCount indices below vertexCount.
+[[nodiscard]] bool validBoneInput(std::span<const uint16_t> indices, uint32_t vertexCount,
+                                  std::span<const uint8_t> vertices, uint32_t stride, const BoneLayout& layout,
+                                  uint32_t triangleCount);
+
 // The bones a triangle's corners use with a non-zero weight (indices truncated toward zero);
 // false when a bone is negative or the triangle needs more than set.capacity bones.
 [[nodiscard]] bool triangleBones(BoneSet& set, std::span<const uint8_t> vertices, uint32_t stride,

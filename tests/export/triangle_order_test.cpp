@@ -153,7 +153,7 @@ TEST_F(GenD, StripsWithoutIndicesGiveOneVertexPerStripIndex) {
     options.bIndexed = false;
     options.dwBoneLimit = 0;
     zum::ZumMesh mesh = makeMesh(gridTriangles(4, 3), 20);
-    ASSERT_TRUE(processMeshGenD(mesh, options, false));
+    ASSERT_TRUE(processMeshGenD(mesh, options, false, "row"));
     uint32_t stripIndices = 0;
     for (uint32_t length : mesh.stripLengths) stripIndices += length + 2;
     EXPECT_FALSE(mesh.stripLengths.empty());
@@ -166,7 +166,7 @@ TEST_F(GenD, MoreThanFourInfluencesFail) {
     ExportOptionsRecord options;
     zum::ZumMesh mesh;
     mesh.boneIndices.components = 5;
-    EXPECT_FALSE(processMeshGenD(mesh, options, false));
+    EXPECT_FALSE(processMeshGenD(mesh, options, false, "row"));
     EXPECT_EQ(log, "A maximum of four bones may be used per vertex.\n\n");
 }
 
@@ -202,7 +202,7 @@ TEST_F(GenD, BoneBatchesThenOrderPerBatch) {
     options.dwBoneLimit = 2;
     options.eTriSort = TriSortGeometry;
     options.bSortVtx = true;
-    ASSERT_TRUE(processMeshGenD(mesh, options, false)) << log;
+    ASSERT_TRUE(processMeshGenD(mesh, options, false, "row")) << log;
     EXPECT_EQ(mesh.boneBatches.count, 2);
     EXPECT_EQ(mesh.boneBatches.batches, (std::vector<int32_t>{1, 2, 3, 4}));
     EXPECT_EQ(mesh.boneBatches.firstTriangles, (std::vector<int32_t>{0, 4}));
@@ -220,12 +220,70 @@ TEST_F(GenD, BoneBatchesThenOrderPerBatch) {
 }
 
 TEST_F(GenD, TriangleOverTheBoneLimitFails) {
-    zum::ZumMesh mesh = skinnedRow();
+    // Every vertex has one bone: trimming cannot help, and says which mesh failed and why.
+    for (bool trim : {false, true}) {
+        log.clear();
+        zum::ZumMesh mesh = skinnedRow();
+        ExportOptionsRecord options;
+        options.dwBoneLimit = 1;
+        options.trimInfluences = trim;
+        EXPECT_FALSE(processMeshGenD(mesh, options, false, "row"));
+        EXPECT_EQ(log,
+                  "Bone batch generation failed: a triangle of mesh row needs 2 bones, more than the limit of 1.\n"
+                  "Bone batch generation failed!\n")
+            << "trim " << trim;
+        EXPECT_EQ(mesh.boneBatches.count, 0);
+    }
+}
+
+// Two triangles of four bones each (one of them light on every vertex) over one shared edge.
+zum::ZumMesh fourBoneQuad() {
+    zum::ZumMesh mesh;
+    mesh.numVertices = 4;
+    mesh.numFaces = 2;
+    mesh.positions = {zum::VertexFloat, 3, 12, std::vector<uint8_t>(48), 0};
+    mesh.boneIndices = {zum::VertexInt, 2, 8, std::vector<uint8_t>(32), 0};
+    mesh.boneWeights = {zum::VertexFloat, 2, 8, std::vector<uint8_t>(32), 0};
+    const float bones[4][2] = {{1, 5}, {2, 5}, {3, 6}, {4, 6}};
+    for (uint32_t v = 0; v < 4; ++v) {
+        zum::ElementValues values{};
+        values[0] = float(v);
+        zum::encodeElement(&mesh.positions.data[v * 12], zum::VertexFloat, 3, values);
+        values = {bones[v][0], bones[v][1]};
+        zum::encodeElement(&mesh.boneIndices.data[v * 8], zum::VertexInt, 2, values);
+        values = {0.9f, 0.1f};
+        zum::encodeElement(&mesh.boneWeights.data[v * 8], zum::VertexFloat, 2, values);
+    }
+    const std::vector<uint16_t> indices{0, 1, 2, 0, 2, 3};
+    zum::setFaces(mesh, indices);
+    zum::toggleInterleave(mesh, 1);
+    return mesh;
+}
+
+TEST_F(GenD, TrimmedInfluencesLetTheMeshBatch) {
+    zum::ZumMesh mesh = fourBoneQuad();
     ExportOptionsRecord options;
-    options.dwBoneLimit = 1;
-    EXPECT_FALSE(processMeshGenD(mesh, options, false));
-    EXPECT_EQ(log, "Bone batch generation failed!\n");
-    EXPECT_EQ(mesh.boneBatches.count, 0);
+    options.dwBoneLimit = 3;
+    EXPECT_FALSE(processMeshGenD(mesh, options, false, "quad"));
+    EXPECT_EQ(log,
+              "Bone batch generation failed: a triangle of mesh quad needs 5 bones, more than the limit of 3.\n"
+              "Bone batch generation failed!\n");
+
+    // Bones 5 and 6 go from the first triangle's vertices (0, 1, 2), then bone 6 from vertex 3:
+    // four weights in all, each vertex left with its one heavy bone.
+    log.clear();
+    mesh = fourBoneQuad();
+    options.trimInfluences = true;
+    ASSERT_TRUE(processMeshGenD(mesh, options, false, "quad"));
+    EXPECT_EQ(log,
+              "Warning: Dropping the lightest bone weights of mesh quad (4 in all) so that every triangle fits the bone "
+              "limit of 3.\n");
+    EXPECT_EQ(mesh.boneBatches.count, 2);
+    for (uint32_t v = 0; v < mesh.numVertices; ++v) {
+        const zum::ElementValues weights = zum::readElement(mesh, mesh.boneWeights, v);
+        EXPECT_FLOAT_EQ(weights[0], 1.0f) << v;
+        EXPECT_EQ(weights[1], 0.0f) << v;
+    }
 }
 
 }  // namespace
