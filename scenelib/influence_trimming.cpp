@@ -19,7 +19,9 @@ struct VertexBones {
         decodeElement(indices, record + layout.indexOffset, layout.indexType, layout.influences);
     }
     void write(const BoneLayout& layout) const {
-        const auto count = [&](uint32_t type) { return isPackedType(type) ? packedComponents(type) : layout.influences; };
+        const auto count = [&](uint32_t type) {
+            return isPackedType(type) ? packedComponents(type) : layout.influences;
+        };
         encodeElement(record + layout.weightOffset, layout.weightType, count(layout.weightType), weights);
         encodeElement(record + layout.indexOffset, layout.indexType, count(layout.indexType), indices);
     }

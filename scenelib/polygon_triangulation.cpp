@@ -72,7 +72,8 @@ std::optional<PlaneAxes> outlinePlane(std::span<const std::array<float, 3>> outl
     }
     const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
-    if (!std::isfinite(length) || !std::isfinite(extent) || !(length > kFlatArea * extent * extent)) return std::nullopt;
+    if (!std::isfinite(length) || !std::isfinite(extent) || !(length > kFlatArea * extent * extent))
+        return std::nullopt;
     for (double& c : n) c /= length;
     // u across the axis the normal leans on least, v = n x u: (u, v, n) is right-handed.
     size_t least = 0;
@@ -534,13 +535,15 @@ Triangulation triangulatePolygon(std::span<const std::array<float, 3>> points, s
                              double(points[i][2]) - origin[2]};
         flat[i] = {d[0] * plane->u[0] + d[1] * plane->u[1] + d[2] * plane->u[2],
                    d[0] * plane->v[0] + d[1] * plane->v[1] + d[2] * plane->v[2]};
-        rounding[i] = kRoundingShare * std::max({std::fabs(points[i][0]), std::fabs(points[i][1]), std::fabs(points[i][2])});
+        const std::array<float, 3>& p = points[i];
+        rounding[i] = kRoundingShare * std::max({std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])});
         if (!std::isfinite(flat[i].x) || !std::isfinite(flat[i].y)) {
             appendFan(outline, triangles);
             return Triangulation::Fan;
         }
     }
-    if (holes.empty() && fanCovers(std::span<const Point2>(flat).first(outline), std::span<const double>(rounding).first(outline))) {
+    if (holes.empty() &&
+        fanCovers(std::span<const Point2>(flat).first(outline), std::span<const double>(rounding).first(outline))) {
         appendFan(outline, triangles);
         return Triangulation::Fan;
     }
