@@ -1,18 +1,11 @@
 #include "collada/animation_curve.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
-namespace {
+#include "collada/text_parse.h"
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+namespace {
 
 struct Point {
     double time;
@@ -125,10 +118,10 @@ double intervalValue(const AnimationCurve& curve, size_t k, size_t c, double t) 
 }  // namespace
 
 Interpolation interpolationFromName(std::string_view name) {
-    if (equalsIgnoringCase(name, "STEP")) return Interpolation::Step;
-    if (equalsIgnoringCase(name, "LINEAR")) return Interpolation::Linear;
-    if (equalsIgnoringCase(name, "BEZIER")) return Interpolation::Bezier;
-    if (equalsIgnoringCase(name, "HERMITE")) return Interpolation::Hermite;
+    if (equalsNoCase(name, "STEP")) return Interpolation::Step;
+    if (equalsNoCase(name, "LINEAR")) return Interpolation::Linear;
+    if (equalsNoCase(name, "BEZIER")) return Interpolation::Bezier;
+    if (equalsNoCase(name, "HERMITE")) return Interpolation::Hermite;
     return Interpolation::Unsupported;
 }
 

@@ -1,27 +1,19 @@
 #include "collada/animation_target.h"
 
-#include <cctype>
 #include <charconv>
 
 #include "collada/element.h"
 #include "collada/scene_graph.h"
+#include "collada/text_parse.h"
 
 namespace {
 
 // Larger indices cannot name a value of any transform element.
 constexpr size_t kMaxIndex = 64;
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Member names of the common vector-like types; exporters differ in letter case.
 std::optional<TargetSelector> memberSelector(std::string_view name) {
-    if (equalsIgnoringCase(name, "ANGLE")) return TargetSelector{TargetSelector::Kind::Angle};
+    if (equalsNoCase(name, "ANGLE")) return TargetSelector{TargetSelector::Kind::Angle};
     struct Member {
         const char* name;
         size_t index;
@@ -29,7 +21,7 @@ std::optional<TargetSelector> memberSelector(std::string_view name) {
     static constexpr Member kMembers[] = {{"X", 0}, {"Y", 1}, {"Z", 2}, {"W", 3}, {"R", 0}, {"G", 1}, {"B", 2},
                                           {"A", 3}, {"U", 0}, {"V", 1}, {"S", 0}, {"T", 1}, {"P", 2}, {"Q", 3}};
     for (const Member& member : kMembers)
-        if (equalsIgnoringCase(name, member.name)) return TargetSelector{TargetSelector::Kind::Member, member.index};
+        if (equalsNoCase(name, member.name)) return TargetSelector{TargetSelector::Kind::Member, member.index};
     return std::nullopt;
 }
 

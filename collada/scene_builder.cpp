@@ -170,7 +170,7 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
                 list->push_back(std::move(record));
                 made = true;
                 if (node->containerKind() != TypeLibraryNodes) {
-                    copyExtraRecords(*instanced, e);
+                    copyExtraRecords(library_, *instanced, e);
                     copyLibrarySubtree(instanced, e);
                 }
             }
@@ -237,12 +237,7 @@ void CSceneBuilder::copyLibrarySubtree(CEl_Node* target, int32_t parentRecord) {
         CEl_Node* node = pending.node;
         if (!node || node->containerKind() != TypeLibraryNodes || !ValidIndex(node->recordIndex(), library_.size()))
             continue;
-        if (records.size() >= kMaxCopiedRecords) {
-            if (!copyLimitLogged_)
-                LogText("Warning: Not copying further instanced nodes as the scene holds too many nodes.");
-            copyLimitLogged_ = true;
-            return;
-        }
+        if (!roomForCopies()) return;
         const auto copyIndex = static_cast<int32_t>(records.size());
         CNodeDescription copy = library_[node->recordIndex()];
         copy.index = copyIndex;
@@ -250,7 +245,7 @@ void CSceneBuilder::copyLibrarySubtree(CEl_Node* target, int32_t parentRecord) {
         noteLibraryCopy(node->recordIndex(), copyIndex);
         if (node->kind() == NodeController) placeLibrarySkin(copy, worldOfRecord(pending.parentRecord));
         records.push_back(std::move(copy));
-        copyExtraRecords(*node, copyIndex);
+        copyExtraRecords(library_, *node, copyIndex);
         pushChildren(node, copyIndex, pending.hops);
     }
 }
@@ -268,24 +263,13 @@ void CSceneBuilder::copySceneSubtree(const CEl_Node& target, int32_t parentRecor
         const CEl_Node* node = pending.node;
         int32_t parentForChildren = pending.parentRecord;
         if (node && ValidIndex(node->recordIndex(), records.size())) {
-            if (records.size() >= kMaxCopiedRecords) {
-                if (!copyLimitLogged_)
-                    LogText("Warning: Not copying further instanced nodes as the scene holds too many nodes.");
-                copyLimitLogged_ = true;
-                return;
-            }
+            if (!roomForCopies()) return;
             const auto copyIndex = static_cast<int32_t>(records.size());
             CNodeDescription copy = records[static_cast<size_t>(node->recordIndex())];
             copy.index = copyIndex;
             copy.parentIndex = pending.parentRecord;
             records.push_back(std::move(copy));
-            for (int32_t extra : node->recordIndices()) {
-                if (!ValidIndex(extra, records.size())) continue;
-                CNodeDescription sub = records[static_cast<size_t>(extra)];
-                sub.index = static_cast<int32_t>(records.size());
-                sub.parentIndex = copyIndex;
-                records.push_back(std::move(sub));
-            }
+            copyExtraRecords(records, *node, copyIndex);
             parentForChildren = copyIndex;
         }
         if (!node) continue;
@@ -344,14 +328,24 @@ void CSceneBuilder::resolveLibraryBones() {
     }
 }
 
-void CSceneBuilder::copyExtraRecords(const CEl_Node& libraryNode, int32_t parentRecord) {
+bool CSceneBuilder::roomForCopies() {
+    if (description_.nodes.size() < kMaxCopiedRecords) return true;
+    if (!copyLimitLogged_) LogText("Warning: Not copying further instanced nodes as the scene holds too many nodes.");
+    copyLimitLogged_ = true;
+    return false;
+}
+
+void CSceneBuilder::copyExtraRecords(const std::vector<CNodeDescription>& from, const CEl_Node& node,
+                                     int32_t parentRecord) {
     std::vector<CNodeDescription>& records = description_.nodes;
-    for (int32_t extra : libraryNode.recordIndices()) {
-        if (!ValidIndex(extra, library_.size())) continue;
-        CNodeDescription sub = library_[extra];
+    for (int32_t extra : node.recordIndices()) {
+        if (!ValidIndex(extra, from.size())) continue;
+        // Copied before the append, which may move `from` when it is the scene's own list.
+        CNodeDescription sub = from[static_cast<size_t>(extra)];
         sub.index = static_cast<int32_t>(records.size());
         sub.parentIndex = parentRecord;
-        if (libraryNode.kind() == NodeController) placeLibrarySkin(sub, worldOfRecord(parentRecord));
+        // A library skin is stored in the world (placeLibrarySkin); scene records already sit in place.
+        if (&from == &library_ && node.kind() == NodeController) placeLibrarySkin(sub, worldOfRecord(parentRecord));
         records.push_back(std::move(sub));
     }
 }

@@ -92,8 +92,11 @@ private:
     };
     NodeResult buildOneNode(CEl_Node* node, CEl_Node* parentNode);
     int32_t buildMaterial(CEl_Base& material);
-    // Appends copies of a library node's extra records (sub-meshes) under `parentRecord`.
-    void copyExtraRecords(const CEl_Node& libraryNode, int32_t parentRecord);
+    // Appends copies of a node's extra records (sub-meshes), taken from `from` (the library list
+    // or the scene's own), under `parentRecord`.
+    void copyExtraRecords(const std::vector<CNodeDescription>& from, const CEl_Node& node, int32_t parentRecord);
+    // Whether another copied record fits the scene; logs the limit once when it does not.
+    bool roomForCopies();
     void copyLibrarySubtree(CEl_Node* target, int32_t parentRecord);
     // Appends copies of a scene node's record, its sub-meshes and its subtree's records under
     // `parentRecord`: instances of nodes of the visual scene, made once every node has its record.

@@ -162,9 +162,7 @@ CEl_Node::CEl_Node(CEl_Node* parentNode, int32_t containerKind)
     : CEl_Base(TypeNode),
       containerKind_(containerKind),
       local_(zum::matrixIdentity()),
-      parentNode_(parentNode),
-      inverseBindMatrix_(zum::matrixIdentity()),
-      bindShapeMatrix_(zum::matrixIdentity()) {}
+      parentNode_(parentNode) {}
 
 bool CEl_Node::setAttribute(const char* name, const char* value) {
     if (CEl_Base::setAttribute(name, value)) return true;

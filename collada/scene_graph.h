@@ -177,14 +177,10 @@ public:
     // Extra records made for this node (sub-meshes).
     std::vector<int32_t>& recordIndices() { return recordIndices_; }
     const std::vector<int32_t>& recordIndices() const { return recordIndices_; }
-    const zum::Matrix& inverseBindMatrix() const { return inverseBindMatrix_; }
-    void setInverseBindMatrix(const zum::Matrix& m) { inverseBindMatrix_ = m; }
-    const zum::Matrix& bindShapeMatrix() const { return bindShapeMatrix_; }
     // For a node of a node library: the scene node whose instance_node first brings it into the
     // scene (null when none does). Set by the scene builder before it walks the nodes.
     const CEl_Node* placedUnder() const { return placedUnder_; }
     void setPlacedUnder(const CEl_Node* node) { placedUnder_ = node; }
-    void setBindShapeMatrix(const zum::Matrix& m) { bindShapeMatrix_ = m; }
 
 private:
     bool addTransform(TransformElementKind kind, const CEl_Base& child);
@@ -196,8 +192,6 @@ private:
     int32_t recordIndex_ = -1;
     CEl_Base* instance_ = nullptr;
     CEl_Node* parentNode_;
-    zum::Matrix inverseBindMatrix_;
-    zum::Matrix bindShapeMatrix_;
     std::vector<TransformElement> elements_;
     std::vector<int32_t> recordIndices_;
     std::vector<CEl_Node*> childNodes_;

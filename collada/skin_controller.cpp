@@ -234,7 +234,6 @@ bool CEl_Skin::resolve(CElementRegistry* registry) {
     }
 
     jointNodes_.clear();
-    skinningMatrices_.clear();
     jointNames_.clear();
     jointCount_ = 0;
     const CEl_Base* joints = resolveInputArray(jointInput_, registry);
@@ -254,16 +253,7 @@ bool CEl_Skin::resolve(CElementRegistry* registry) {
         } else {
             found = registry->find(name, MatchId, TypeNode);
         }
-        auto* node = static_cast<CEl_Node*>(found);
-        const zum::Matrix& inverseBind = inverseBindMatrices_[static_cast<size_t>(i)];
-        zum::Matrix skinning = zum::matrixIdentity();
-        if (node) {
-            skinning = zum::matrixMultiply(zum::matrixMultiply(bindShapeMatrix_, inverseBind), node->worldMatrix());
-            node->setInverseBindMatrix(inverseBind);
-            node->setBindShapeMatrix(bindShapeMatrix_);
-        }
-        jointNodes_.push_back(node);
-        skinningMatrices_.push_back(skinning);
+        jointNodes_.push_back(static_cast<CEl_Node*>(found));
     }
     return true;
 }
@@ -325,7 +315,7 @@ bool extractSkinnedMesh(CEl_Skin& skin, const CEl_Instance_Controller& instance,
                         int32_t recordIndex, std::vector<CNodeDescription>& records, ExportOptionsRecord& options,
                         int32_t upAxisState) {
     if (!skin.geometry() || skin.geometry()->typeId() != TypeGeometry) return false;
-    if (skin.jointCount() == 0 || skin.jointNodes().empty() || skin.skinningMatrices().empty()) return false;
+    if (skin.jointCount() == 0 || skin.jointNodes().empty()) return false;
     CEl_Vertex_Weights* weights = skin.vertexWeights();
     if (!weights || weights->jointNameCount() != skin.jointCount()) return false;
 

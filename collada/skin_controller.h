@@ -73,8 +73,8 @@ public:
     bool setAttribute(const char* name, const char* value) override;
     bool addChild(CEl_Base* child) override;
     // Links the geometry (through morphs when the source names one), reads the inverse bind
-    // matrices and links the joints to nodes, giving each joint node its inverse bind and
-    // bind-shape matrices.
+    // matrices and links the joints to nodes (sids and ids across the document; each instance
+    // looks under its own skeleton roots first when it is extracted).
     bool resolve(CElementRegistry* registry) override;
 
     const char* source() const { return source_ ? source_->c_str() : nullptr; }
@@ -84,7 +84,6 @@ public:
     bool sourceIsMorph() const { return sourceIsMorph_; }
     CEl_Vertex_Weights* vertexWeights() const { return vertexWeights_; }
     const std::vector<CEl_Node*>& jointNodes() const { return jointNodes_; }
-    const std::vector<zum::Matrix>& skinningMatrices() const { return skinningMatrices_; }
     const std::vector<zum::Matrix>& inverseBindMatrices() const { return inverseBindMatrices_; }
     int32_t jointCount() const { return jointCount_; }
     // The joint names as written, and whether they are sids (a Name_array) or ids.
@@ -96,7 +95,6 @@ private:
     zum::Matrix bindShapeMatrix_ = zum::matrixIdentity();
     CEl_Input* jointInput_ = nullptr;
     std::vector<CEl_Node*> jointNodes_;
-    std::vector<zum::Matrix> skinningMatrices_;
     std::vector<std::string> jointNames_;
     bool jointsBySid_ = false;
     int32_t jointCount_ = 0;

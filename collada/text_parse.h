@@ -15,6 +15,9 @@
 // ASCII letter case ignored; two nulls are equal, null and non-null are not.
 bool equalsNoCase(const char* a, const char* b);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
+inline bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && startsWithNoCase(a, b);
+}
 // Case-sensitive; two nulls are equal.
 bool equalsExact(const char* a, const char* b);
 // Whether an element's text holds anything besides spaces, tabs and line feeds; the reader

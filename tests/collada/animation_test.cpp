@@ -428,8 +428,6 @@ TEST(AnimationSampling, JointsKeepTheirOwnTransforms) {
                R"(<node id="hip" type="JOINT"><translate sid="translate">0 1 0</translate>
                     <node id="knee" type="JOINT"><translate>0 -1 0</translate></node></node>)");
     ASSERT_NE(a.document, nullptr);
-    a.node("hip").setInverseBindMatrix(zum::matrixTranslation(0, -1, 0));
-    a.node("hip").setBindShapeMatrix(zum::matrixScaling(2, 2, 2));
     a.sample();
     ASSERT_EQ(a.record("hip").frames.size(), 2u);
     expectNear(a.record("hip").frames[1].translation, {2, 1, 0});
