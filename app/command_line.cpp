@@ -50,22 +50,22 @@ constexpr auto kDataTypes = std::to_array<ValueLabel>({
 });
 
 constexpr auto kBoolSwitches = std::to_array<BoolSwitch>({
-    {"-FixedPoint", "", "Export the data in fixed point.", &R::bFixedPoint},
-    {"-FlipTextureV", "", "Flip V (TexCoord).", &R::bFlipTextureV},
-    {"-Indexed", "", "Export indexed geometry.", &R::bIndexed},
-    {"-Interleaved", "", "Export interleved geometry data.", &R::bInterleaved},
-    {"-SortVertices", "", "Sort geometry vertices.", &R::bSortVtx},
-    {"-TangentSpace", "", "Export tangent space.", &R::bTangentSpace},
+    {"-FixedPoint", "", "Export the data in fixed point.", &R::fixedPoint},
+    {"-FlipTextureV", "", "Flip V (TexCoord).", &R::flipTextureV},
+    {"-Indexed", "", "Export indexed geometry.", &R::indexed},
+    {"-Interleaved", "", "Export interleved geometry data.", &R::interleaved},
+    {"-SortVertices", "", "Sort geometry vertices.", &R::sortVertices},
+    {"-TangentSpace", "", "Export tangent space.", &R::tangentSpace},
     {"-ExportControllers", "", "Export animation.", &R::exportControllers},
-    {"-IndexAnimation", "", "Index animation.", &R::bIndexAnimation},
-    {"-ExportGeometry", "", "Export geometry.", &R::exportGeom},
+    {"-IndexAnimation", "", "Index animation.", &R::indexAnimation},
+    {"-ExportGeometry", "", "Export geometry.", &R::exportGeometry},
     {"-ExportMatrices", "", "Export matrices.", &R::exportMatrices},
-    {"-ExportMappingChannels", "", "Export mapping channels.", &R::exportMappingChannel},
+    {"-ExportMappingChannels", "", "Export mapping channels.", &R::exportMappingChannels},
     {"-ExportMaterials", "", "Export materials.", &R::exportMaterials},
     {"-ExportNormals", "", "Export normals.", &R::exportNormals},
     {"-ExportSkin", "", "Export skin.", &R::exportSkin},
     {"-ExportVertexColor", "-ExportVertexColour", "Export vertex colour.", &R::exportVertexColor},
-    {"-InvertTransparency", "", "Invert transparency.", &R::bInvertTransparency},
+    {"-InvertTransparency", "", "Invert transparency.", &R::invertTransparency},
     {"-ExportModelSpace", "", "Export in model space.", &R::exportObjectSpace},
     {"-TrimInfluences", "",
      "When a triangle needs more bones than a batch holds, drop the smallest influences of its vertices\n"
@@ -75,7 +75,7 @@ constexpr auto kBoolSwitches = std::to_array<BoolSwitch>({
 
 template <int I>
 void SetUvwType(R& r, int32_t v) {
-    r.psVcOptUVW[I].eType = v;
+    r.uvwFormats[I].type = v;
 }
 
 #define MW_UVW_SWITCH(I)                                                                                \
@@ -86,31 +86,31 @@ void SetUvwType(R& r, int32_t v) {
 
 constexpr auto kValueSwitches = std::to_array<ValueSwitch>({
     {"-BoneLimit", "", "The maximum number of bones in a batch.", {},
-     [](R& r, int32_t v) { r.dwBoneLimit = v; }},
+     [](R& r, int32_t v) { r.boneLimit = v; }},
     {"-cs", "",
      "By default Meshwright converts the coordinate system of the scene to OpenGL (-up=ogl).\n"
      "\tThe -cs flag will overide this. To convert the scene to the D3D coordinate system use -cs=d3d.",
-     kCoordinateSystems, [](R& r, int32_t v) { r.cS = v; }},
-    {"-PrimitiveType", "", "The primitive type.", kPrimitiveTypes, [](R& r, int32_t v) { r.ePrimType = v; }},
-    {"-TriSort", "", "The triangle sorting method.", kTriangleSorts, [](R& r, int32_t v) { r.eTriSort = v; }},
+     kCoordinateSystems, [](R& r, int32_t v) { r.coordinateSystem = v; }},
+    {"-PrimitiveType", "", "The primitive type.", kPrimitiveTypes, [](R& r, int32_t v) { r.primitiveType = v; }},
+    {"-TriSort", "", "The triangle sorting method.", kTriangleSorts, [](R& r, int32_t v) { r.triangleSort = v; }},
     {"-PosType", "", "The data type for vertex positions.", kDataTypes,
-     [](R& r, int32_t v) { r.sVcOptPos.eType = v; }},
+     [](R& r, int32_t v) { r.positionFormat.type = v; }},
     {"-NorType", "", "The data type for vertex normals.", kDataTypes,
-     [](R& r, int32_t v) { r.sVcOptNor.eType = v; }},
+     [](R& r, int32_t v) { r.normalFormat.type = v; }},
     {"-ColorType", "-ColourType", "The data type for vertex colours.", kDataTypes,
-     [](R& r, int32_t v) { r.sVcOptCol.eType = v; }},
+     [](R& r, int32_t v) { r.colourFormat.type = v; }},
     MW_UVW_SWITCH(0), MW_UVW_SWITCH(1), MW_UVW_SWITCH(2), MW_UVW_SWITCH(3),
     MW_UVW_SWITCH(4), MW_UVW_SWITCH(5), MW_UVW_SWITCH(6), MW_UVW_SWITCH(7),
     {"-BinormalType", "", "The data type for binormals.", kDataTypes,
-     [](R& r, int32_t v) { r.sVcOptBin.eType = v; }},
+     [](R& r, int32_t v) { r.binormalFormat.type = v; }},
     {"-TangentType", "", "The data type for tangents.", kDataTypes,
-     [](R& r, int32_t v) { r.sVcOptTan.eType = v; }},
+     [](R& r, int32_t v) { r.tangentFormat.type = v; }},
     {"-BoneIdxType", "", "The data type for bone indices.", kDataTypes,
-     [](R& r, int32_t v) { r.sVcOptBoneInd.eType = v; }},
+     [](R& r, int32_t v) { r.boneIndexFormat.type = v; }},
     {"-BoneWtType", "", "The data type for bone weights.", kDataTypes,
-     [](R& r, int32_t v) { r.sVcOptBoneWt.eType = v; }},
+     [](R& r, int32_t v) { r.boneWeightFormat.type = v; }},
     {"-PadDataTo", "", "Pad the vertex data to PadDataTo no. of bytes.", kPaddings,
-     [](R& r, int32_t v) { r.uiPadDataTo = static_cast<uint32_t>(v); }},
+     [](R& r, int32_t v) { r.padDataTo = static_cast<uint32_t>(v); }},
     {"-FrameRate", "",
      "Animation samples per second. 0 (the default) samples at the smallest key spacing of the animation.", {},
      [](R& r, int32_t v) { r.frameRate = v; }, 0},
@@ -119,7 +119,7 @@ constexpr auto kValueSwitches = std::to_array<ValueSwitch>({
 #undef MW_UVW_SWITCH
 
 constexpr auto kFloatSwitches = std::to_array<FloatSwitch>({
-    {"-TangentSpaceVtxSplit", "", "", &R::fTangentSpaceVtxSplit},
+    {"-TangentSpaceVtxSplit", "", "", &R::tangentSpaceVertexSplit},
 });
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }

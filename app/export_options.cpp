@@ -65,12 +65,12 @@ const OptionField* FindField(std::string_view key) {
 
 // Vectors without w keep x, y, z only; colours, bone indices and weights may use all four.
 void NormaliseMasks(ExportOptionsRecord& record) {
-    for (VertexComponentOption* option : {&record.sVcOptPos, &record.sVcOptNor, &record.sVcOptTan, &record.sVcOptBin})
-        option->nEnable = (option->nEnable & kComponentBits) | kNoWMask;
-    for (VertexComponentOption& option : record.psVcOptUVW)
-        option.nEnable = (option.nEnable & kComponentBits) | kNoWMask;
-    for (VertexComponentOption* option : {&record.sVcOptCol, &record.sVcOptBoneInd, &record.sVcOptBoneWt})
-        option->nEnable &= kComponentBits;
+    for (VertexComponentOption* option : {&record.positionFormat, &record.normalFormat, &record.tangentFormat, &record.binormalFormat})
+        option->enableMask = (option->enableMask & kComponentBits) | kNoWMask;
+    for (VertexComponentOption& option : record.uvwFormats)
+        option.enableMask = (option.enableMask & kComponentBits) | kNoWMask;
+    for (VertexComponentOption* option : {&record.colourFormat, &record.boneIndexFormat, &record.boneWeightFormat})
+        option->enableMask &= kComponentBits;
 }
 
 }  // namespace
@@ -88,9 +88,9 @@ void ExportOptionsRecord::ResetToDefaults() {
     // Fields outside the text form.
     outputKind = OutputZum;
     outputPath.clear();
-    sViewerPath.clear();
-    bOpenInViewer = false;
-    bInvertTransparency = false;
+    viewerPath.clear();
+    openInViewer = false;
+    invertTransparency = false;
 }
 
 namespace {

@@ -18,11 +18,11 @@ struct OptionsLoadDetail {
     bool postExportWithheld = false;
 };
 
-// Format of one vertex vector. nEnable: bit 0 x, bit 1 y, bit 2 z, bit 3 w;
+// Format of one vertex vector. enableMask: bit 0 x, bit 1 y, bit 2 z, bit 3 w;
 // bit 7 set means the vector has no w component at all.
 struct VertexComponentOption {
-    int32_t eType = 1;  // VertexDataType code 1..14 (not range-checked)
-    int32_t nEnable = 0x87;
+    int32_t type = 1;  // VertexDataType code 1..14 (not range-checked)
+    int32_t enableMask = 0x87;
 };
 
 class ExportOptionsRecord {
@@ -31,47 +31,47 @@ public:
 
     int32_t staticFrame;
     int32_t outputKind;
-    bool exportGeom;
+    bool exportGeometry;
     bool exportNormals;
     bool exportVertexColor;
     bool exportControllers;
-    bool exportMappingChannel;
+    bool exportMappingChannels;
     bool exportMaterials;
     bool exportSplines;
     bool exportSkin;
     bool exportObjectSpace;
     bool exportBoneGeometry;
     bool exportMatrices;
-    int32_t cS;  // 2 OpenGL, 1 DirectX
-    int32_t dwBoneLimit;
-    int32_t eTriSort;
-    bool bSortVtx;
-    int32_t ePrimType;
-    bool bIndexed;
-    bool bInterleaved;
-    bool bTangentSpace;
-    bool bFixedPoint;
-    bool bFlipTextureV;
-    float fTangentSpaceVtxSplit;
-    bool bAlignData;
-    uint32_t uiPadDataTo;
+    int32_t coordinateSystem;  // 2 OpenGL, 1 DirectX
+    int32_t boneLimit;
+    int32_t triangleSort;
+    bool sortVertices;
+    int32_t primitiveType;
+    bool indexed;
+    bool interleaved;
+    bool tangentSpace;
+    bool fixedPoint;
+    bool flipTextureV;
+    float tangentSpaceVertexSplit;
+    bool alignData;
+    uint32_t padDataTo;
     std::string outputPath;  // set by the conversion thread while the output is written
-    bool bIndexAnimation;
-    bool bUnpackMatrix;
-    VertexComponentOption sVcOptPos;
-    VertexComponentOption sVcOptNor;
-    VertexComponentOption sVcOptTan;
-    VertexComponentOption sVcOptBin;
-    VertexComponentOption sVcOptCol;
-    VertexComponentOption sVcOptBoneInd;
-    VertexComponentOption sVcOptBoneWt;
-    VertexComponentOption psVcOptUVW[8];
-    std::string sClPostTarget;
-    std::string sClPostArgs;
-    std::string sClPostCWD;
-    std::string sViewerPath;
-    bool bOpenInViewer;
-    bool bInvertTransparency;
+    bool indexAnimation;
+    bool unpackMatrix;
+    VertexComponentOption positionFormat;
+    VertexComponentOption normalFormat;
+    VertexComponentOption tangentFormat;
+    VertexComponentOption binormalFormat;
+    VertexComponentOption colourFormat;
+    VertexComponentOption boneIndexFormat;
+    VertexComponentOption boneWeightFormat;
+    VertexComponentOption uvwFormats[8];
+    std::string postExportCommand;
+    std::string postExportArguments;
+    std::string postExportDirectory;
+    std::string viewerPath;
+    bool openInViewer;
+    bool invertTransparency;
     // Samples per second of animation; 0 takes the period from the keys.
     int32_t frameRate;
     // A triangle needing more bones than a batch holds drops its smallest influences.

@@ -144,9 +144,9 @@ bool runColladaFile(const char* path) {
         return false;
     }
     ExportOptionsRecord options;
-    options.eTriSort = TriSortNone;
-    options.ePrimType = 0;
-    options.bInterleaved = false;
+    options.triangleSort = TriSortNone;
+    options.primitiveType = 0;
+    options.interleaved = false;
     CSceneBuilder builder;
     if (!builder.buildDescription(document.get(), options)) {
         std::fprintf(stderr, "%s: no scene to convert\n", path);

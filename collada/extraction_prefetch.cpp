@@ -7,7 +7,7 @@
 #include "collada/skin_controller.h"
 
 ExtractionSettings extractionSettingsOf(const ExportOptionsRecord& options, int32_t upAxisState) {
-    return {options.exportNormals, options.exportVertexColor, options.exportMappingChannel, upAxisState};
+    return {options.exportNormals, options.exportVertexColor, options.exportMappingChannels, upAxisState};
 }
 
 namespace {
@@ -88,7 +88,7 @@ bool ExtractionPrefetch::claim(Job& job, ExportOptionsRecord& options) {
     options = options_;
     options.exportNormals = options.exportNormals && noted_.normals;
     options.exportVertexColor = options.exportVertexColor && noted_.colours;
-    options.exportMappingChannel = options.exportMappingChannel && noted_.mapping;
+    options.exportMappingChannels = options.exportMappingChannels && noted_.mapping;
     return true;
 }
 

@@ -49,7 +49,7 @@ int32_t buildMaterial(CEl_Base& element, CSceneDescription& description, const E
     record.name = name;
     if (CEl_Effect* effect = material->effect()) {
         if (effect->profileCommon() && effect->profileCommon()->technique())
-            FillFromTechnique(*effect->profileCommon()->technique(), record, options.bInvertTransparency);
+            FillFromTechnique(*effect->profileCommon()->technique(), record, options.invertTransparency);
         if (effect->profileGlsl()) writeEffect(record, *material);
     }
     description.materials.push_back(std::move(record));

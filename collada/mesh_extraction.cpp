@@ -102,7 +102,7 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
             // Nothing is shared yet, so corner 2 was fetched.
             setCount = corners[2].texCoordSets;
             sets.resize(static_cast<size_t>(setCount));
-            if (options.exportMappingChannel) {
+            if (options.exportMappingChannels) {
                 for (CTexCoordSetDescription& set : sets) {
                     set.triangles.reserve(triangleCount);
                     set.values.reserve(entries);
@@ -155,7 +155,7 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
                 mesh.colours.push_back(corner.colour);
             }
             fresh.position = static_cast<int32_t>(mesh.positions.size());
-            if (options.exportMappingChannel) {
+            if (options.exportMappingChannels) {
                 // Texture values go in step with the positions: a corner's texture index is the
                 // index of its position.
                 for (int32_t s = 0; s < setCount; ++s)
@@ -167,7 +167,7 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
             if (!hasNanValue(corner, mesh.positions.back(), setCount)) table.add(state.indices, fresh);
         }
         mesh.triangles.push_back(out);
-        if (options.exportMappingChannel) {
+        if (options.exportMappingChannels) {
             for (int32_t s = 0; s < setCount; ++s) sets[static_cast<size_t>(s)].triangles.push_back(out.positions);
         }
     }
@@ -176,7 +176,7 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
     trimCapacity(mesh.positions);
     trimCapacity(mesh.normals);
     trimCapacity(mesh.colours);
-    if (options.exportMappingChannel) {
+    if (options.exportMappingChannels) {
         for (CTexCoordSetDescription& set : sets) {
             trimCapacity(set.values);
             mesh.texCoordSets.push_back(std::move(set));

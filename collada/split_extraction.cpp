@@ -165,7 +165,7 @@ bool extractInTwoHalves(CEl_Primitive& primitive, CNodeDescription& record, cons
     Settings settings;
     settings.normals = options.exportNormals;
     settings.colours = options.exportVertexColor;
-    settings.mapping = options.exportMappingChannel;
+    settings.mapping = options.exportMappingChannels;
     settings.upAxisState = upAxisState;
     settings.setCount = probe.texCoordSets;
     settings.width = 3 + primitive.texCoordSlotCount();

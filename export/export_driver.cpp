@@ -24,9 +24,9 @@ bool ExportDriver::run(CSceneDescription& description, const ExportOptionsRecord
         scene_.reset();
         return false;
     }
-    if (options.cS == 1) ConvertTracksToDirectX(*scene_);
+    if (options.coordinateSystem == 1) ConvertTracksToDirectX(*scene_);
     FormatMeshes(*scene_, options);
-    if (options.bFixedPoint) zum::toggleFixedPoint(*scene_);
+    if (options.fixedPoint) zum::toggleFixedPoint(*scene_);
     LogMessage(50, "Complete.");
     zum::initRuntime(*scene_);
     return true;

@@ -48,7 +48,7 @@ void BuildMeshes(CSceneDescription& description, const ExportOptionsRecord& opti
 void FinishScene(ExportWork& work, const ExportOptionsRecord& options);
 
 // "GenC": constant tracks collapse to their static entry, animated ones get their flag and,
-// with bIndexAnimation, an index array; then the lists move into `scene`.
+// with indexAnimation, an index array; then the lists move into `scene`.
 void BuildAnimation(ExportWork& work, const ExportOptionsRecord& options, zum::ZumScene& scene);
 
 // "GenD": per mesh, tangent streams, winding for DirectX, interleave, then the geometry steps
@@ -60,11 +60,11 @@ bool ProcessMeshes(zum::ZumScene& scene, const ExportOptionsRecord& options);
 // range), flattened. False when flattening fails.
 bool FlattenToWorldSpace(zum::ZumScene& scene, const ExportOptionsRecord& options);
 
-// DirectX (cS 1): node tracks mirrored in z (positions, quaternion z, matrix elements 2, 6, 8,
+// DirectX (coordinateSystem 1): node tracks mirrored in z (positions, quaternion z, matrix elements 2, 6, 8,
 // 9, 11, 14). Vertex data is mirrored by the vertex formats and the GenD winding flip.
 void ConvertTracksToDirectX(zum::ZumScene& scene);
 
-// Per mesh: the vertex formats, then interleaving when bInterleaved is set.
+// Per mesh: the vertex formats, then interleaving when interleaved is set.
 void FormatMeshes(zum::ZumScene& scene, const ExportOptionsRecord& options);
 
 // Track indexing: replaces a track of `frames` entries of `n` scalars by its distinct entries

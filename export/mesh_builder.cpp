@@ -296,7 +296,7 @@ MeshBuilder EmptyMeshFor(const CMeshDescription& mesh, const CSkinSetDescription
                          const ExportOptionsRecord& options) {
     MeshBuilder out;
     out.hasNormals = options.exportNormals;
-    out.numUvw = options.exportMappingChannel ? static_cast<uint32_t>(mesh.texCoordSets.size()) : 0;
+    out.numUvw = options.exportMappingChannels ? static_cast<uint32_t>(mesh.texCoordSets.size()) : 0;
     if (skin) {
         for (const auto& list : skin->vertices)
             out.influences = std::max<uint32_t>(out.influences, static_cast<uint32_t>(list.size()));
@@ -482,7 +482,7 @@ zum::ZumMesh MakeZumMesh(const MeshBuilder& mesh, const ExportOptionsRecord& opt
         for (uint32_t v = 0; v < vertices; ++v) {
             float* value = &channel[size_t(v) * 3];
             std::copy_n(&mesh.uvw[(size_t(v) * mesh.numUvw + c) * 3], 3, value);
-            if (options.bFlipTextureV) value[1] = 1.0f - value[1];
+            if (options.flipTextureV) value[1] = 1.0f - value[1];
         }
         appendFloats(s.data, channel.data(), channel.size());
     }

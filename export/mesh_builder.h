@@ -38,7 +38,7 @@ uint32_t PackColour(const std::array<float, 4>& rgba);
 // Meshes with fewer triangles are not worth a second thread for welding.
 constexpr size_t kSplitWeldFromTriangles = 20000;
 
-// Welds `mesh` under the options (exportNormals, exportVertexColor, exportMappingChannel).
+// Welds `mesh` under the options (exportNormals, exportVertexColor, exportMappingChannels).
 // `skin`, when given, holds one influence list per position of the mesh. Indices in the record
 // that point outside its lists are treated as missing values; a triangle whose position
 // indices are out of range is dropped. Corners without a colour in a coloured mesh get opaque
@@ -52,6 +52,6 @@ MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* s
 bool MeshesEqual(const MeshBuilder& a, const MeshBuilder& b);
 
 // Lays the welded mesh out as a ZumMesh: unsigned-short faces, float positions, normals,
-// texture coordinates (v flipped with bFlipTextureV), ARGB colours, int bone indices and float
+// texture coordinates (v flipped with flipTextureV), ARGB colours, int bone indices and float
 // weights. An emptied mesh has no vertices, faces or streams.
 zum::ZumMesh MakeZumMesh(const MeshBuilder& mesh, const ExportOptionsRecord& options);

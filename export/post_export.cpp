@@ -11,9 +11,9 @@ bool StartCommand(const ExportOptionsRecord& options, const PostExportHooks& hoo
 {
     // The arguments are one text as the user typed it; a malformed one (an open quote) is
     // refused rather than guessed at.
-    const auto words = SplitArguments(options.sClPostArgs);
+    const auto words = SplitArguments(options.postExportArguments);
     if (!words) return false;
-    return hooks.launch(LaunchRequest{options.sClPostTarget, *words, options.sClPostCWD});
+    return hooks.launch(LaunchRequest{options.postExportCommand, *words, options.postExportDirectory});
 }
 
 std::string Format(const char* format, const std::string& first, const std::string& second)
@@ -29,16 +29,16 @@ std::string Format(const char* format, const std::string& first, const std::stri
 void RunPostExport(const ExportOptionsRecord& options, const char* outputPath,
                    const PostExportHooks& hooks)
 {
-    if (!options.sClPostTarget.empty() && !StartCommand(options, hooks))
+    if (!options.postExportCommand.empty() && !StartCommand(options, hooks))
         hooks.log("\nError: Unable to perform post-export options.");
 
     const std::string output = outputPath ? outputPath : options.outputPath;
-    if (options.bOpenInViewer && options.outputKind == OutputZum && !options.sViewerPath.empty()) {
+    if (options.openInViewer && options.outputKind == OutputZum && !options.viewerPath.empty()) {
         // The output path is handed over as one argument, so blanks in either path need no quoting.
-        if (hooks.launch(LaunchRequest{options.sViewerPath, {output}, {}}))
-            hooks.log(Format("\nOpening\n' %s '\nin\n' %s '.", output, options.sViewerPath));
+        if (hooks.launch(LaunchRequest{options.viewerPath, {output}, {}}))
+            hooks.log(Format("\nOpening\n' %s '\nin\n' %s '.", output, options.viewerPath));
         else
-            hooks.log(Format("\nError: Failed to open ' %s ' in ' %s '.", output, options.sViewerPath));
+            hooks.log(Format("\nError: Failed to open ' %s ' in ' %s '.", output, options.viewerPath));
     }
 }
 

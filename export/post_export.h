@@ -8,8 +8,8 @@
 #include "app/export_options.h"
 #include "platform/process_launch.h"
 
-// Starts the command (sClPostTarget with sClPostArgs in sClPostCWD) when a target is set, then
-// the viewer (sViewerPath with the output path as its one argument) when bOpenInViewer is set and
+// Starts the command (postExportCommand with postExportArguments in postExportDirectory) when a target is set, then
+// the viewer (viewerPath with the output path as its one argument) when openInViewer is set and
 // the output is a ZUM file. Failures are logged only; neither result affects the conversion.
 // `outputPath` may be null, in which case options.outputPath is used.
 void RunPostExport(const ExportOptionsRecord& options, const char* outputPath);

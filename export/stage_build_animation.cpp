@@ -61,7 +61,7 @@ bool IndexTrack(std::vector<zum::Scalar>& track, std::vector<uint32_t>& indices,
 
 void BuildAnimation(ExportWork& work, const ExportOptionsRecord& options, zum::ZumScene& scene) {
     const uint32_t frames = work.numFrames;
-    const bool indexing = options.bIndexAnimation;
+    const bool indexing = options.indexAnimation;
     const bool matrices = options.exportMatrices;
     for (NodeWork& w : work.nodes) {
         zum::ZumNode& n = w.node;

@@ -230,7 +230,7 @@ void BuildMeshes(CSceneDescription& description, const ExportOptionsRecord& opti
     work.numFrames = (sampled && frames > 0 && frames <= UINT32_MAX) ? static_cast<uint32_t>(frames) : 0;
     work.ambientColour = description.ambientColour;
 
-    if (options.exportGeom) BuildMeshNodes(description, options, work);
+    if (options.exportGeometry) BuildMeshNodes(description, options, work);
     work.numMeshNodes = static_cast<uint32_t>(work.nodes.size());
     BuildLightNodes(description, options, work);
     BuildCameraNodes(description, options, work);

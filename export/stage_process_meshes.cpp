@@ -25,9 +25,9 @@ bool ProcessMesh(zum::ZumMesh& mesh, const ExportOptionsRecord& options, const s
     // A mesh without vertices has nothing to order, and an empty interleaved block could not be
     // told apart from tight streams.
     if (mesh.numVertices == 0) return true;
-    const bool tangents = options.bTangentSpace && mesh.numUvw() > 0;
+    const bool tangents = options.tangentSpace && mesh.numUvw() > 0;
     if (tangents) AddTangentStreams(mesh);
-    if (options.cS == 1) zum::permuteCorners(mesh, 0, 2, 1);
+    if (options.coordinateSystem == 1) zum::permuteCorners(mesh, 0, 2, 1);
     // Interleaving and back again costs two copies of every vertex; only the steps that work
     // on the interleaved layout need it.
     if (genDNeedsInterleaving(mesh, options, tangents)) zum::toggleInterleave(mesh, 1);

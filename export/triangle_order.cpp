@@ -111,12 +111,12 @@ void addTangentSpace(zum::ZumMesh& mesh, float splitThreshold) {
 
 }  // namespace
 
-bool OrderTriangles(int32_t eTriSort, uint32_t triangleCount, std::span<uint8_t> vertices,
+bool OrderTriangles(int32_t triangleSort, uint32_t triangleCount, std::span<uint8_t> vertices,
                     std::span<uint16_t> runIndices, uint32_t stride, uint32_t vertexCount) {
     if (runIndices.size() < size_t(triangleCount) * 3) return true;
     const std::span<uint16_t> run = runIndices.first(size_t(triangleCount) * 3);
     if (triangleCount < 2 || !indicesBelow(run, vertexCount)) return true;
-    switch (eTriSort) {
+    switch (triangleSort) {
         case TriSortGeometry:
             (void)zum::geometrySort(vertices, run, stride, vertexCount, triangleCount, zum::kSortVertexLimit,
                                     zum::kSortTriangleLimit, zum::SortReorderTriangles | zum::SortKeepVertexOrder);
@@ -133,8 +133,8 @@ bool OrderTriangles(int32_t eTriSort, uint32_t triangleCount, std::span<uint8_t>
     return true;
 }
 
-void OrderMeshTriangles(zum::ZumMesh& mesh, int32_t eTriSort) {
-    if (mesh.numFaces == 0 || !hasShortFaces(mesh) || eTriSort < TriSortGeometry || eTriSort > TriSortStrip) return;
+void OrderMeshTriangles(zum::ZumMesh& mesh, int32_t triangleSort) {
+    if (mesh.numFaces == 0 || !hasShortFaces(mesh) || triangleSort < TriSortGeometry || triangleSort > TriSortStrip) return;
     std::vector<uint16_t> faces = readFaces(mesh);
     const uint32_t stride = recordSize(mesh);
     // One run per bone batch (the whole list without batches); a run never crosses a batch start.
@@ -147,7 +147,7 @@ void OrderMeshTriangles(zum::ZumMesh& mesh, int32_t eTriSort) {
     for (size_t r = 0; r + 1 < starts.size(); ++r) {
         const uint32_t count = starts[r + 1] - starts[r];
         const std::span<uint16_t> run = std::span<uint16_t>(faces).subspan(size_t(starts[r]) * 3, size_t(count) * 3);
-        OrderTriangles(eTriSort, count, mesh.interleaved, run, stride, mesh.numVertices);
+        OrderTriangles(triangleSort, count, mesh.interleaved, run, stride, mesh.numVertices);
     }
     zum::setFaces(mesh, faces);
 }
@@ -174,24 +174,24 @@ bool processMeshGenD(zum::ZumMesh& mesh, const ExportOptionsRecord& options, boo
         return false;
     }
     if (mesh.numVertices == 0) return true;  // nothing to batch, order or copy
-    if (options.dwBoneLimit != 0 && mesh.boneIndices.components != 0) {
-        if (!batchMesh(mesh, uint32_t(options.dwBoneLimit), options.trimInfluences, meshName)) return false;
+    if (options.boneLimit != 0 && mesh.boneIndices.components != 0) {
+        if (!batchMesh(mesh, uint32_t(options.boneLimit), options.trimInfluences, meshName)) return false;
     } else {
         mesh.boneBatches = zum::BoneBatches{};
     }
-    if (tangentStreamsAdded && mesh.numUvw() > 0) addTangentSpace(mesh, options.fTangentSpaceVtxSplit);
-    OrderMeshTriangles(mesh, options.eTriSort);
-    if (options.bSortVtx) SortMeshVertices(mesh);
+    if (tangentStreamsAdded && mesh.numUvw() > 0) addTangentSpace(mesh, options.tangentSpaceVertexSplit);
+    OrderMeshTriangles(mesh, options.triangleSort);
+    if (options.sortVertices) SortMeshVertices(mesh);
     mesh.stripLengths.clear();
-    if (options.ePrimType == 1) zum::listToStrips(mesh);
-    if (!options.bIndexed) zum::deindex(mesh);
+    if (options.primitiveType == 1) zum::listToStrips(mesh);
+    if (!options.indexed) zum::deindex(mesh);
     return true;
 }
 
 bool genDNeedsInterleaving(const zum::ZumMesh& mesh, const ExportOptionsRecord& options, bool tangentStreamsAdded) {
     // Each term is a step of processMeshGenD that reads or moves vertices or faces.
-    const bool batches = options.dwBoneLimit != 0 && mesh.boneIndices.components != 0;
-    const bool ordered = options.eTriSort >= TriSortGeometry && options.eTriSort <= TriSortStrip;
-    return batches || (tangentStreamsAdded && mesh.numUvw() > 0) || ordered || options.bSortVtx ||
-           options.ePrimType == 1 || !options.bIndexed;
+    const bool batches = options.boneLimit != 0 && mesh.boneIndices.components != 0;
+    const bool ordered = options.triangleSort >= TriSortGeometry && options.triangleSort <= TriSortStrip;
+    return batches || (tangentStreamsAdded && mesh.numUvw() > 0) || ordered || options.sortVertices ||
+           options.primitiveType == 1 || !options.indexed;
 }

@@ -17,53 +17,53 @@ void Convert(zum::VertexStream& stream, uint32_t vertices, int32_t type) {
     zum::convertStream(stream, vertices, static_cast<uint32_t>(type));
 }
 
-void Select(zum::VertexStream& stream, uint32_t vertices, int32_t nEnable, bool negateZ) {
-    const std::vector<int32_t> selectors = ComponentSelectors(nEnable, negateZ);
+void Select(zum::VertexStream& stream, uint32_t vertices, int32_t enableMask, bool negateZ) {
+    const std::vector<int32_t> selectors = ComponentSelectors(enableMask, negateZ);
     zum::selectComponents(stream, vertices, selectors);
 }
 
 }  // namespace
 
-std::vector<int32_t> ComponentSelectors(int32_t nEnable, bool negateZ) {
+std::vector<int32_t> ComponentSelectors(int32_t enableMask, bool negateZ) {
     std::vector<int32_t> selectors;
-    if (nEnable & 1) selectors.push_back(kSelectX);
-    if (nEnable & 2) selectors.push_back(kSelectY);
-    if (nEnable & 4) selectors.push_back(negateZ ? -kSelectZ : kSelectZ);
-    if ((nEnable & 8) && !(nEnable & 0x80)) selectors.push_back(kSelectW);
+    if (enableMask & 1) selectors.push_back(kSelectX);
+    if (enableMask & 2) selectors.push_back(kSelectY);
+    if (enableMask & 4) selectors.push_back(negateZ ? -kSelectZ : kSelectZ);
+    if ((enableMask & 8) && !(enableMask & 0x80)) selectors.push_back(kSelectW);
     selectors.push_back(0);
     return selectors;
 }
 
 bool ApplyVertexFormats(const ExportOptionsRecord& options, zum::ZumMesh& mesh) {
     const uint32_t n = mesh.numVertices;
-    const bool directX = options.cS == 1;
+    const bool directX = options.coordinateSystem == 1;
 
-    const int32_t positionType = options.sVcOptPos.eType;
+    const int32_t positionType = options.positionFormat.type;
     const bool validPositionType = positionType > 0 && zum::vertexTypeSize(static_cast<uint32_t>(positionType)) != 0;
-    if (!options.bUnpackMatrix || !validPositionType ||
+    if (!options.unpackMatrix || !validPositionType ||
         zum::normalisePositions(mesh, static_cast<uint32_t>(positionType)) != 0)
         Convert(mesh.positions, n, positionType);
-    Convert(mesh.normals, n, options.sVcOptNor.eType);
-    Convert(mesh.tangents, n, options.sVcOptTan.eType);
-    Convert(mesh.binormals, n, options.sVcOptBin.eType);
-    Convert(mesh.colours, n, options.sVcOptCol.eType);
-    Convert(mesh.boneIndices, n, options.sVcOptBoneInd.eType);
-    Convert(mesh.boneWeights, n, options.sVcOptBoneWt.eType);
+    Convert(mesh.normals, n, options.normalFormat.type);
+    Convert(mesh.tangents, n, options.tangentFormat.type);
+    Convert(mesh.binormals, n, options.binormalFormat.type);
+    Convert(mesh.colours, n, options.colourFormat.type);
+    Convert(mesh.boneIndices, n, options.boneIndexFormat.type);
+    Convert(mesh.boneWeights, n, options.boneWeightFormat.type);
 
-    Select(mesh.positions, n, options.sVcOptPos.nEnable, directX);
-    Select(mesh.normals, n, options.sVcOptNor.nEnable, directX);
-    Select(mesh.tangents, n, options.sVcOptTan.nEnable, directX);
-    Select(mesh.binormals, n, options.sVcOptBin.nEnable, directX);
-    Select(mesh.colours, n, options.sVcOptCol.nEnable, false);
-    Select(mesh.boneIndices, n, options.sVcOptBoneInd.nEnable, false);
-    Select(mesh.boneWeights, n, options.sVcOptBoneWt.nEnable, false);
+    Select(mesh.positions, n, options.positionFormat.enableMask, directX);
+    Select(mesh.normals, n, options.normalFormat.enableMask, directX);
+    Select(mesh.tangents, n, options.tangentFormat.enableMask, directX);
+    Select(mesh.binormals, n, options.binormalFormat.enableMask, directX);
+    Select(mesh.colours, n, options.colourFormat.enableMask, false);
+    Select(mesh.boneIndices, n, options.boneIndexFormat.enableMask, false);
+    Select(mesh.boneWeights, n, options.boneWeightFormat.enableMask, false);
 
     if (directX) mesh.unpackMatrix[14] = -mesh.unpackMatrix[14];
 
     if (mesh.uvw.size() > 8) mesh.uvw.resize(8);
     for (size_t i = mesh.uvw.size(); i-- > 0;) {
-        Convert(mesh.uvw[i], n, options.psVcOptUVW[i].eType);
-        Select(mesh.uvw[i], n, options.psVcOptUVW[i].nEnable, false);
+        Convert(mesh.uvw[i], n, options.uvwFormats[i].type);
+        Select(mesh.uvw[i], n, options.uvwFormats[i].enableMask, false);
         if (mesh.uvw[i].data.empty()) mesh.uvw.erase(mesh.uvw.begin() + static_cast<std::ptrdiff_t>(i));
     }
     return true;
@@ -76,7 +76,7 @@ void FormatMeshes(zum::ZumScene& scene, const ExportOptionsRecord& options) {
     RunOnTwoThreads(scene.meshes.size(), faces, [&](size_t i) {
         zum::ZumMesh& mesh = scene.meshes[i];
         ApplyVertexFormats(options, mesh);
-        if (options.bInterleaved && mesh.numVertices > 0)
-            zum::toggleInterleave(mesh, options.bAlignData ? options.uiPadDataTo : 0);
+        if (options.interleaved && mesh.numVertices > 0)
+            zum::toggleInterleave(mesh, options.alignData ? options.padDataTo : 0);
     });
 }

@@ -22,16 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const uint8_t choice = data[0];
     ExportOptionsRecord options;
-    options.cS = (choice & 1) ? 1 : 2;
-    options.bFixedPoint = (choice & 2) != 0;
+    options.coordinateSystem = (choice & 1) ? 1 : 2;
+    options.fixedPoint = (choice & 2) != 0;
     options.exportObjectSpace = (choice & 4) == 0;
-    options.bInterleaved = (choice & 8) != 0;
-    options.ePrimType = (choice & 16) ? 1 : 0;
-    options.bIndexed = (choice & 32) == 0;
+    options.interleaved = (choice & 8) != 0;
+    options.primitiveType = (choice & 16) ? 1 : 0;
+    options.indexed = (choice & 32) == 0;
     options.exportVertexColor = (choice & 64) != 0;
-    options.bTangentSpace = (choice & 128) != 0;
+    options.tangentSpace = (choice & 128) != 0;
     options.exportControllers = true;
-    options.eTriSort = choice % 4;
+    options.triangleSort = choice % 4;
 
     std::unique_ptr<CEl_Collada> document =
         parseColladaMemory(reinterpret_cast<const char*>(data + 1), size - 1, "fuzz.dae");

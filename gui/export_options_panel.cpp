@@ -104,24 +104,24 @@ struct CheckBinding {
 };
 
 constexpr CheckBinding kCheckFields[] = {
-    {kExportGeometry, &ExportOptionsRecord::exportGeom},
+    {kExportGeometry, &ExportOptionsRecord::exportGeometry},
     {kExportMaterials, &ExportOptionsRecord::exportMaterials},
-    {kFixedPoint, &ExportOptionsRecord::bFixedPoint},
+    {kFixedPoint, &ExportOptionsRecord::fixedPoint},
     {kExportAnimation, &ExportOptionsRecord::exportControllers},
-    {kIndexAnimation, &ExportOptionsRecord::bIndexAnimation},
+    {kIndexAnimation, &ExportOptionsRecord::indexAnimation},
     {kNormals, &ExportOptionsRecord::exportNormals},
     {kVertexColours, &ExportOptionsRecord::exportVertexColor},
-    {kMappingChannels, &ExportOptionsRecord::exportMappingChannel},
-    {kTangentSpace, &ExportOptionsRecord::bTangentSpace},
-    {kInterleave, &ExportOptionsRecord::bInterleaved},
+    {kMappingChannels, &ExportOptionsRecord::exportMappingChannels},
+    {kTangentSpace, &ExportOptionsRecord::tangentSpace},
+    {kInterleave, &ExportOptionsRecord::interleaved},
     {kSkin, &ExportOptionsRecord::exportSkin},
-    {kIndexed, &ExportOptionsRecord::bIndexed},
-    {kSortVertices, &ExportOptionsRecord::bSortVtx},
+    {kIndexed, &ExportOptionsRecord::indexed},
+    {kSortVertices, &ExportOptionsRecord::sortVertices},
     {kExportMatrices, &ExportOptionsRecord::exportMatrices},
-    {kInvertTransparency, &ExportOptionsRecord::bInvertTransparency},
-    {kFlipV, &ExportOptionsRecord::bFlipTextureV},
-    {kAlignVertex, &ExportOptionsRecord::bAlignData},
-    {kUnpackMatrix, &ExportOptionsRecord::bUnpackMatrix},
+    {kInvertTransparency, &ExportOptionsRecord::invertTransparency},
+    {kFlipV, &ExportOptionsRecord::flipTextureV},
+    {kAlignVertex, &ExportOptionsRecord::alignData},
+    {kUnpackMatrix, &ExportOptionsRecord::unpackMatrix},
     {kTrimInfluences, &ExportOptionsRecord::trimInfluences},
 };
 
@@ -170,8 +170,8 @@ FXint FindListRow(FXListBox* list, FXint value)
 std::array<VertexComponentOption*, CExportOptions::RowCount> VectorOptions(ExportOptionsRecord& r)
 {
     std::array<VertexComponentOption*, CExportOptions::RowCount> options = {
-        &r.sVcOptPos, &r.sVcOptNor, &r.sVcOptBoneInd, &r.sVcOptBoneWt, &r.sVcOptTan, &r.sVcOptBin, &r.sVcOptCol};
-    for (int i = 0; i < 8; ++i) options[CExportOptions::RowUVW0 + i] = &r.psVcOptUVW[i];
+        &r.positionFormat, &r.normalFormat, &r.boneIndexFormat, &r.boneWeightFormat, &r.tangentFormat, &r.binormalFormat, &r.colourFormat};
+    for (int i = 0; i < 8; ++i) options[CExportOptions::RowUVW0 + i] = &r.uvwFormats[i];
     return options;
 }
 
@@ -363,23 +363,23 @@ void CExportOptions::ReadSettings(FXRegistry* settings)
         store(ListValue(list, index));
         list->setNumVisible(FXMIN(list->getNumItems(), 10));
     };
-    readList(coordinateSystemList, SwitchValues("-cs"), kCoordinateSystem, record->cS,
-             [this](FXint value) { record->cS = value; });
+    readList(coordinateSystemList, SwitchValues("-cs"), kCoordinateSystem, record->coordinateSystem,
+             [this](FXint value) { record->coordinateSystem = value; });
     readList(exportSpaceList, kExportSpaces, kExportModelSpace, record->exportObjectSpace ? 1 : 0,
              [this](FXint value) { record->exportObjectSpace = value == 1; });
-    readList(primitiveTypeList, SwitchValues("-PrimitiveType"), kPrimitiveType, record->ePrimType,
-             [this](FXint value) { record->ePrimType = value; });
-    readList(triangleOrderList, SwitchValues("-TriSort"), kTriangleSort, record->eTriSort,
-             [this](FXint value) { record->eTriSort = value; });
+    readList(primitiveTypeList, SwitchValues("-PrimitiveType"), kPrimitiveType, record->primitiveType,
+             [this](FXint value) { record->primitiveType = value; });
+    readList(triangleOrderList, SwitchValues("-TriSort"), kTriangleSort, record->triangleSort,
+             [this](FXint value) { record->triangleSort = value; });
 
     record->staticFrame = readInt(kControls[kStaticFrame].key, record->staticFrame);
     staticFrameField->setText(FXString().format("%i", record->staticFrame));
-    record->fTangentSpaceVtxSplit = float(
-        settings ? settings->readRealEntry("Program", kControls[kVertexSplit].key, record->fTangentSpaceVtxSplit)
-                 : record->fTangentSpaceVtxSplit);
-    vertexSplitField->setText(FXString().format("%0.3f", record->fTangentSpaceVtxSplit));
-    record->dwBoneLimit = readInt(kControls[kBoneLimit].key, record->dwBoneLimit);
-    boneLimitField->setText(FXString().format("%i", record->dwBoneLimit));
+    record->tangentSpaceVertexSplit = float(
+        settings ? settings->readRealEntry("Program", kControls[kVertexSplit].key, record->tangentSpaceVertexSplit)
+                 : record->tangentSpaceVertexSplit);
+    vertexSplitField->setText(FXString().format("%0.3f", record->tangentSpaceVertexSplit));
+    record->boneLimit = readInt(kControls[kBoneLimit].key, record->boneLimit);
+    boneLimitField->setText(FXString().format("%i", record->boneLimit));
     // The field refuses negative rates, so a hand-edited store cannot bring one in either.
     record->frameRate = FXMAX(readInt(kControls[kFrameRate].key, record->frameRate), 0);
     frameRateField->setText(FXString().format("%i", record->frameRate));
@@ -402,19 +402,19 @@ void CExportOptions::Refresh()
         const FXint row = FindListRow(list, value);
         if (row >= 0) list->setCurrentItem(row);
     };
-    selectValue(coordinateSystemList, r.cS);
-    selectValue(primitiveTypeList, r.ePrimType);
-    selectValue(triangleOrderList, r.eTriSort);
+    selectValue(coordinateSystemList, r.coordinateSystem);
+    selectValue(primitiveTypeList, r.primitiveType);
+    selectValue(triangleOrderList, r.triangleSort);
     selectValue(exportSpaceList, r.exportObjectSpace ? 1 : 0);
 
     const auto options = VectorOptions(*record);
-    const bool geometry = r.exportGeom;
+    const bool geometry = r.exportGeometry;
     bool rowEnabled[RowCount] = {};
     rowEnabled[RowNormal] = r.exportNormals && geometry;
     rowEnabled[RowBoneIndices] = rowEnabled[RowBoneWeights] = r.exportSkin && geometry;
-    rowEnabled[RowTangent] = rowEnabled[RowBinormal] = r.bTangentSpace && geometry;
+    rowEnabled[RowTangent] = rowEnabled[RowBinormal] = r.tangentSpace && geometry;
     rowEnabled[RowColour] = r.exportVertexColor && geometry;
-    for (int i = 0; i < 8; ++i) rowEnabled[RowUVW0 + i] = r.exportMappingChannel && geometry;
+    for (int i = 0; i < 8; ++i) rowEnabled[RowUVW0 + i] = r.exportMappingChannels && geometry;
     for (int row = 0; row < RowCount; ++row) {
         vectors[row]->Initialise(nullptr, options[row]);
         if (row == RowPosition) continue;
@@ -422,20 +422,20 @@ void CExportOptions::Refresh()
         else vectors[row]->Disable();
     }
 
-    // Everything under "Geometry Options" follows exportGeom; the grid keeps its own row states.
+    // Everything under "Geometry Options" follows exportGeometry; the grid keeps its own row states.
     for (FXWindow* child = geometryGroup->getFirst(); child; child = child->getNext())
         EnableGeometryWidgets(child, geometry);
     if (geometry) vectors[RowPosition]->Enable();
     else vectors[RowPosition]->Disable();
 
     const bool skin = r.exportSkin && geometry;
-    boneLimitField->setText(FXString().format("%i", r.dwBoneLimit));
+    boneLimitField->setText(FXString().format("%i", r.boneLimit));
     SetEnabled(boneLimitField, skin);
     SetEnabled(boneLimitLabel, skin);
     EnableTrimInfluences();
 
-    const bool tangents = r.bTangentSpace && geometry;
-    vertexSplitField->setText(FXString().format("%0.3f", r.fTangentSpaceVtxSplit));
+    const bool tangents = r.tangentSpace && geometry;
+    vertexSplitField->setText(FXString().format("%0.3f", r.tangentSpaceVertexSplit));
     SetEnabled(vertexSplitField, tangents);
     SetEnabled(vertexSplitLabel, tangents);
 
@@ -449,7 +449,7 @@ void CExportOptions::Refresh()
     SetEnabled(frameRateLabel, r.exportControllers);
 
     SetEnabled(checks[kInvertTransparency], r.exportMaterials);
-    SetEnabled(checks[kFlipV], r.exportMappingChannel);
+    SetEnabled(checks[kFlipV], r.exportMappingChannels);
 }
 
 void CExportOptions::EnableGeometryWidgets(FXWindow* window, bool enable)
@@ -464,7 +464,7 @@ void CExportOptions::EnableGeometryWidgets(FXWindow* window, bool enable)
 void CExportOptions::EnableTrimInfluences()
 {
     const ExportOptionsRecord& r = *record;
-    SetEnabled(checks[kTrimInfluences], r.exportSkin && r.exportGeom && r.dwBoneLimit != 0);
+    SetEnabled(checks[kTrimInfluences], r.exportSkin && r.exportGeometry && r.boneLimit != 0);
 }
 
 void CExportOptions::UpdateAlignment()
@@ -478,8 +478,8 @@ void CExportOptions::UpdateAlignment()
         return alignment;
     };
     FXint alignment = widest(RowPosition, RowColour, 1);
-    if (record->exportMappingChannel) alignment = widest(RowUVW0, RowUVW0 + 7, alignment);
-    record->uiPadDataTo = uint32_t(alignment);
+    if (record->exportMappingChannels) alignment = widest(RowUVW0, RowUVW0 + 7, alignment);
+    record->padDataTo = uint32_t(alignment);
     if (alignment != shownAlignment) {
         shownAlignment = alignment;
         alignCheck->setText(FXString("Align vertex data ") + AlignmentLabel(alignment));
@@ -493,30 +493,30 @@ void CExportOptions::SaveSettings(FXRegistry* settings) const
     const auto writeInt = [settings](int row, FXint value) {
         settings->writeIntEntry("Program", kControls[row].key, value);
     };
-    writeInt(kExportGeometry, r.exportGeom);
+    writeInt(kExportGeometry, r.exportGeometry);
     writeInt(kExportSplines, r.exportSplines);
     writeInt(kExportMaterials, r.exportMaterials);
-    writeInt(kFixedPoint, r.bFixedPoint);
+    writeInt(kFixedPoint, r.fixedPoint);
     writeInt(kExportAnimation, r.exportControllers);
     writeInt(kNormals, r.exportNormals);
     writeInt(kVertexColours, r.exportVertexColor);
-    writeInt(kMappingChannels, r.exportMappingChannel);
-    writeInt(kTangentSpace, r.bTangentSpace);
-    writeInt(kInterleave, r.bInterleaved);
+    writeInt(kMappingChannels, r.exportMappingChannels);
+    writeInt(kTangentSpace, r.tangentSpace);
+    writeInt(kInterleave, r.interleaved);
     writeInt(kSkin, r.exportSkin);
-    writeInt(kIndexed, r.bIndexed);
-    writeInt(kSortVertices, r.bSortVtx);
-    writeInt(kBoneLimit, r.dwBoneLimit);
+    writeInt(kIndexed, r.indexed);
+    writeInt(kSortVertices, r.sortVertices);
+    writeInt(kBoneLimit, r.boneLimit);
     writeInt(kExportMatrices, r.exportMatrices);
-    writeInt(kInvertTransparency, r.bInvertTransparency);
-    writeInt(kFlipV, r.bFlipTextureV);
+    writeInt(kInvertTransparency, r.invertTransparency);
+    writeInt(kFlipV, r.flipTextureV);
     writeInt(kStaticFrame, r.staticFrame);
-    writeInt(kAlignVertex, r.bAlignData);
-    writeInt(kIndexAnimation, r.bIndexAnimation);
-    writeInt(kUnpackMatrix, r.bUnpackMatrix);
+    writeInt(kAlignVertex, r.alignData);
+    writeInt(kIndexAnimation, r.indexAnimation);
+    writeInt(kUnpackMatrix, r.unpackMatrix);
     writeInt(kFrameRate, r.frameRate);
     writeInt(kTrimInfluences, r.trimInfluences);
-    settings->writeRealEntry("Program", kControls[kVertexSplit].key, r.fTangentSpaceVtxSplit);
+    settings->writeRealEntry("Program", kControls[kVertexSplit].key, r.tangentSpaceVertexSplit);
 
     writeInt(kCoordinateSystem, coordinateSystemList->getCurrentItem());
     writeInt(kPrimitiveType, primitiveTypeList->getCurrentItem());
@@ -548,8 +548,8 @@ long CExportOptions::onCmdCheck(FXObject* sender, FXSelector, void*)
 long CExportOptions::onUpdAlignCheck(FXObject*, FXSelector, void*)
 {
     ExportOptionsRecord& r = *record;
-    if (r.exportGeom) UpdateAlignment();
-    SetEnabled(alignCheck, r.bInterleaved && r.exportGeom && r.uiPadDataTo >= 2);
+    if (r.exportGeometry) UpdateAlignment();
+    SetEnabled(alignCheck, r.interleaved && r.exportGeometry && r.padDataTo >= 2);
 
     if (checks[kExportAnimation]->getCheck() == TRUE) {
         // Animation is exported in model space only; the list shows what will be used.
@@ -563,7 +563,7 @@ long CExportOptions::onUpdAlignCheck(FXObject*, FXSelector, void*)
     }
 
     // Like every geometry control, the unpack-matrix check stays off while geometry is off.
-    SetEnabled(checks[kUnpackMatrix], r.exportGeom && vectors[RowPosition]->CurrentType() != 1);
+    SetEnabled(checks[kUnpackMatrix], r.exportGeometry && vectors[RowPosition]->CurrentType() != 1);
     return 1;
 }
 
@@ -572,13 +572,13 @@ long CExportOptions::onCmdValueField(FXObject* sender, FXSelector, void*)
     ExportOptionsRecord& r = *record;
     if (sender == boneLimitField) {
         const long long value = ParseInteger(boneLimitField->getText());
-        if (value < 0) boneLimitField->setText(FXString().format("%u", unsigned(r.dwBoneLimit)));
-        else r.dwBoneLimit = int32_t(value);
+        if (value < 0) boneLimitField->setText(FXString().format("%u", unsigned(r.boneLimit)));
+        else r.boneLimit = int32_t(value);
         EnableTrimInfluences();
     } else if (sender == vertexSplitField) {
         const double value = std::atof(vertexSplitField->getText().text());
-        if (value >= -1.0 && value <= 1.0) r.fTangentSpaceVtxSplit = float(value);
-        vertexSplitField->setText(FXString().format("%.3f", r.fTangentSpaceVtxSplit));
+        if (value >= -1.0 && value <= 1.0) r.tangentSpaceVertexSplit = float(value);
+        vertexSplitField->setText(FXString().format("%.3f", r.tangentSpaceVertexSplit));
     } else if (sender == staticFrameField) {
         const long long value = ParseInteger(staticFrameField->getText());
         if (value < 0) staticFrameField->setText(FXString().format("%i", r.staticFrame));
@@ -597,9 +597,9 @@ long CExportOptions::onCmdListBox(FXObject* sender, FXSelector, void*)
     const FXint row = list->getCurrentItem();
     if (row < 0) return 1;
     const FXint value = ListValue(list, row);
-    if (list == coordinateSystemList) record->cS = value;
-    else if (list == primitiveTypeList) record->ePrimType = value;
-    else if (list == triangleOrderList) record->eTriSort = value;
+    if (list == coordinateSystemList) record->coordinateSystem = value;
+    else if (list == primitiveTypeList) record->primitiveType = value;
+    else if (list == triangleOrderList) record->triangleSort = value;
     else if (list == exportSpaceList) {
         record->exportObjectSpace = value == 1;
         Refresh();

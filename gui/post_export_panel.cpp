@@ -56,29 +56,29 @@ CPostExportOptions::CPostExportOptions(FXComposite* parentFrame, ExportOptionsRe
         openViewerCheck->setCheck(open != 0 ? TRUE : FALSE);
         // What the page shows is what the next conversion does: a viewer shown as enabled
         // must not be skipped until the user happens to touch the controls again.
-        record->bOpenInViewer = open != 0;
-        record->sViewerPath = viewerPathField->getText().text();
+        record->openInViewer = open != 0;
+        record->viewerPath = viewerPathField->getText().text();
         // The stored command rows win over the record's strings.
-        record->sClPostTarget = settings->readStringEntry(kSection, "Command", record->sClPostTarget.c_str());
-        record->sClPostArgs = settings->readStringEntry(kSection, "Command arguments", record->sClPostArgs.c_str());
-        record->sClPostCWD = settings->readStringEntry(kSection, "Working directory", record->sClPostCWD.c_str());
+        record->postExportCommand = settings->readStringEntry(kSection, "Command", record->postExportCommand.c_str());
+        record->postExportArguments = settings->readStringEntry(kSection, "Command arguments", record->postExportArguments.c_str());
+        record->postExportDirectory = settings->readStringEntry(kSection, "Working directory", record->postExportDirectory.c_str());
     }
     Refresh();
 }
 
 void CPostExportOptions::Refresh()
 {
-    commandField->setText(ToFX(record->sClPostTarget));
-    argumentsField->setText(ToFX(record->sClPostArgs));
-    workingDirectoryField->setText(ToFX(record->sClPostCWD));
+    commandField->setText(ToFX(record->postExportCommand));
+    argumentsField->setText(ToFX(record->postExportArguments));
+    workingDirectoryField->setText(ToFX(record->postExportDirectory));
 }
 
 void CPostExportOptions::SaveSettings(FXRegistry* settings) const
 {
     if (!settings) return;
-    settings->writeStringEntry(kSection, "Command", record->sClPostTarget.c_str());
-    settings->writeStringEntry(kSection, "Command arguments", record->sClPostArgs.c_str());
-    settings->writeStringEntry(kSection, "Working directory", record->sClPostCWD.c_str());
+    settings->writeStringEntry(kSection, "Command", record->postExportCommand.c_str());
+    settings->writeStringEntry(kSection, "Command arguments", record->postExportArguments.c_str());
+    settings->writeStringEntry(kSection, "Working directory", record->postExportDirectory.c_str());
     settings->writeStringEntry(kSection, "Path to Glimmer", viewerPathField->getText().text());
     settings->writeIntEntry(kSection, "Open in Glimmer", openViewerCheck->getCheck() == TRUE ? 1 : 0);
 }
@@ -96,7 +96,7 @@ long CPostExportOptions::onCmdBrowse(FXObject*, FXSelector, void*)
 
 long CPostExportOptions::onCmdOpenViewer(FXObject* sender, FXSelector, void*)
 {
-    if (sender == openViewerCheck) record->bOpenInViewer = openViewerCheck->getCheck() == TRUE;
+    if (sender == openViewerCheck) record->openInViewer = openViewerCheck->getCheck() == TRUE;
     return 1;
 }
 
@@ -106,9 +106,9 @@ long CPostExportOptions::onCmdField(FXObject* sender, FXSelector, void*)
         const FXString value = field->getText();
         return std::string(value.text(), size_t(value.length()));
     };
-    if (sender == commandField) record->sClPostTarget = text(commandField);
-    else if (sender == argumentsField) record->sClPostArgs = text(argumentsField);
-    else if (sender == workingDirectoryField) record->sClPostCWD = text(workingDirectoryField);
-    else if (sender == viewerPathField) record->sViewerPath = text(viewerPathField);
+    if (sender == commandField) record->postExportCommand = text(commandField);
+    else if (sender == argumentsField) record->postExportArguments = text(argumentsField);
+    else if (sender == workingDirectoryField) record->postExportDirectory = text(workingDirectoryField);
+    else if (sender == viewerPathField) record->viewerPath = text(viewerPathField);
     return 1;
 }

@@ -55,7 +55,7 @@ void CVectorFormat::Initialise(FXRegistry* settings, VertexComponentOption* vect
     option = vectorOption;
     if (!option) return;
 
-    FXint type = option->eType;
+    FXint type = option->type;
     if (settings) type = settings->readIntEntry("Program", (labelText + "-type").text(), type);
     FXint row = -1;
     for (FXint i = 0; i < typeList->getNumItems(); ++i)
@@ -64,11 +64,11 @@ void CVectorFormat::Initialise(FXRegistry* settings, VertexComponentOption* vect
     // (negative included) falls back to the first row.
     if (row < 0) row = (type >= 0 && type < typeList->getNumItems()) ? type : 0;
     typeList->setCurrentItem(row);
-    option->eType = FXint(FXival(typeList->getItemData(row)));
+    option->type = FXint(FXival(typeList->getItemData(row)));
 
-    FXint mask = option->nEnable;
+    FXint mask = option->enableMask;
     if (settings) mask = settings->readIntEntry("Program", (labelText + "-enable").text(), mask);
-    option->nEnable = mask;
+    option->enableMask = mask;
     for (int axis = 0; axis < 4; ++axis)
         if (axisChecks[axis]) axisChecks[axis]->setCheck((mask >> axis) & 1 ? TRUE : FALSE);
 }
@@ -119,13 +119,13 @@ void CVectorFormat::Enable()
 void CVectorFormat::SaveSettings(FXRegistry* settings) const
 {
     if (!settings || labelText.empty() || !option) return;
-    settings->writeIntEntry("Program", (labelText + "-type").text(), option->eType);
-    settings->writeIntEntry("Program", (labelText + "-enable").text(), option->nEnable);
+    settings->writeIntEntry("Program", (labelText + "-type").text(), option->type);
+    settings->writeIntEntry("Program", (labelText + "-enable").text(), option->enableMask);
 }
 
 long CVectorFormat::onCmdAxis(FXObject*, FXSelector sel, void*)
 {
-    if (option) option->nEnable ^= 1 << (FXSELID(sel) - ID_AXIS0);
+    if (option) option->enableMask ^= 1 << (FXSELID(sel) - ID_AXIS0);
     return 1;
 }
 
@@ -133,6 +133,6 @@ long CVectorFormat::onCmdType(FXObject*, FXSelector, void* data)
 {
     const FXint row = FXint(FXival(data));
     if (option && row >= 0 && row < typeList->getNumItems())
-        option->eType = FXint(FXival(typeList->getItemData(row)));
+        option->type = FXint(FXival(typeList->getItemData(row)));
     return 1;
 }

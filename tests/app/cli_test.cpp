@@ -92,9 +92,9 @@ TEST_F(CliTest, OptionsOnlyCommandWritesTheSavedFile) {
     const RunResult run = Execute("-ExportNormals=0 -SaveOptions=b.txt -LoadOptions=a.txt");
     EXPECT_EQ(run.status, 0) << run.output;
     ExportOptionsRecord expected;
-    expected.cS = 1;
-    expected.dwBoneLimit = 12;
-    expected.sClPostTarget = "make";
+    expected.coordinateSystem = 1;
+    expected.boneLimit = 12;
+    expected.postExportCommand = "make";
     expected.exportNormals = false;
     std::string text;
     expected.FormatOptionsText(text);
@@ -134,7 +134,7 @@ TEST_F(CliTest, ConvertsIntoTheOutputsDirectoryAndLogsEachLineOnce) {
 
     ExportOptionsRecord loaded;
     ASSERT_TRUE(loaded.LoadOptionsFile((dir_ / "out" / "Robot.H").string().c_str()));
-    EXPECT_EQ(loaded.cS, 1);
+    EXPECT_EQ(loaded.coordinateSystem, 1);
 
     // The default output sits beside a relative input.
     fs::copy_file(sample, dir_ / "arm.dae");

@@ -47,20 +47,20 @@ TEST(CommandLine, ValueSwitchesTakeLabelsAliasesAndRowNumbers) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"-cs=d3d", &ExportOptionsRecord::cS, 1},
-        {"-cs=DirectX", &ExportOptionsRecord::cS, 1},
-        {"-CS=D3D", &ExportOptionsRecord::cS, 1},
-        {"-cs=1", &ExportOptionsRecord::cS, 1},
-        {"-cs=2", &ExportOptionsRecord::cS, 2},    // no row 2: unchanged default
-        {"-cs=foo", &ExportOptionsRecord::cS, 2},  // no label, no number: unchanged
-        {"-PrimitiveType=tristrips", &ExportOptionsRecord::ePrimType, 1},
-        {"-PrimitiveType=Triangle strips", &ExportOptionsRecord::ePrimType, 1},
-        {"-TriSort=d3dx", &ExportOptionsRecord::eTriSort, 2},
-        {"-TriSort=3", &ExportOptionsRecord::eTriSort, 3},
-        {"-BoneLimit=20", &ExportOptionsRecord::dwBoneLimit, 20},
-        {"-BoneLimit=0", &ExportOptionsRecord::dwBoneLimit, 9},
-        {"-BoneLimit=x", &ExportOptionsRecord::dwBoneLimit, 9},
-        {"-BoneLimit=-3", &ExportOptionsRecord::dwBoneLimit, 9},
+        {"-cs=d3d", &ExportOptionsRecord::coordinateSystem, 1},
+        {"-cs=DirectX", &ExportOptionsRecord::coordinateSystem, 1},
+        {"-CS=D3D", &ExportOptionsRecord::coordinateSystem, 1},
+        {"-cs=1", &ExportOptionsRecord::coordinateSystem, 1},
+        {"-cs=2", &ExportOptionsRecord::coordinateSystem, 2},    // no row 2: unchanged default
+        {"-cs=foo", &ExportOptionsRecord::coordinateSystem, 2},  // no label, no number: unchanged
+        {"-PrimitiveType=tristrips", &ExportOptionsRecord::primitiveType, 1},
+        {"-PrimitiveType=Triangle strips", &ExportOptionsRecord::primitiveType, 1},
+        {"-TriSort=d3dx", &ExportOptionsRecord::triangleSort, 2},
+        {"-TriSort=3", &ExportOptionsRecord::triangleSort, 3},
+        {"-BoneLimit=20", &ExportOptionsRecord::boneLimit, 20},
+        {"-BoneLimit=0", &ExportOptionsRecord::boneLimit, 9},
+        {"-BoneLimit=x", &ExportOptionsRecord::boneLimit, 9},
+        {"-BoneLimit=-3", &ExportOptionsRecord::boneLimit, 9},
         {"-FrameRate=24", &ExportOptionsRecord::frameRate, 24},
         {"-FrameRate=0", &ExportOptionsRecord::frameRate, 0},  // 0 is the automatic period
         {"-FrameRate=-1", &ExportOptionsRecord::frameRate, 0},
@@ -70,9 +70,9 @@ TEST(CommandLine, ValueSwitchesTakeLabelsAliasesAndRowNumbers) {
         EXPECT_EQ(parsed.options.*c.field, c.expected) << c.argument;
     }
     Parsed parsed = Parse({"-cs=d3d", "-cs=0"});
-    EXPECT_EQ(parsed.options.cS, 2);
+    EXPECT_EQ(parsed.options.coordinateSystem, 2);
     parsed = Parse({"-cs=1", "-cs=ogl"});
-    EXPECT_EQ(parsed.options.cS, 2);
+    EXPECT_EQ(parsed.options.coordinateSystem, 2);
 }
 
 TEST(CommandLine, DataTypesAndPadding) {
@@ -95,19 +95,19 @@ TEST(CommandLine, DataTypesAndPadding) {
     };
     for (const Case& c : cases) {
         const Parsed parsed = Parse({c.argument});
-        EXPECT_EQ(parsed.options.sVcOptPos.eType, c.posType) << c.argument;
-        EXPECT_EQ(parsed.options.uiPadDataTo, c.pad) << c.argument;
+        EXPECT_EQ(parsed.options.positionFormat.type, c.posType) << c.argument;
+        EXPECT_EQ(parsed.options.padDataTo, c.pad) << c.argument;
     }
     const Parsed parsed = Parse({"-ColourType=ubyte", "-UVW3Type=fixed", "-BoneIdxType=UBYTE4", "-NorType=dec3n",
                                  "-BinormalType=byteN", "-TangentType=ushort", "-BoneWtType=byte"});
-    EXPECT_EQ(parsed.options.sVcOptCol.eType, 10);
-    EXPECT_EQ(parsed.options.psVcOptUVW[3].eType, 9);
-    EXPECT_EQ(parsed.options.psVcOptUVW[2].eType, 1);
-    EXPECT_EQ(parsed.options.sVcOptBoneInd.eType, 7);
-    EXPECT_EQ(parsed.options.sVcOptNor.eType, 8);
-    EXPECT_EQ(parsed.options.sVcOptBin.eType, 14);
-    EXPECT_EQ(parsed.options.sVcOptTan.eType, 3);
-    EXPECT_EQ(parsed.options.sVcOptBoneWt.eType, 13);
+    EXPECT_EQ(parsed.options.colourFormat.type, 10);
+    EXPECT_EQ(parsed.options.uvwFormats[3].type, 9);
+    EXPECT_EQ(parsed.options.uvwFormats[2].type, 1);
+    EXPECT_EQ(parsed.options.boneIndexFormat.type, 7);
+    EXPECT_EQ(parsed.options.normalFormat.type, 8);
+    EXPECT_EQ(parsed.options.binormalFormat.type, 14);
+    EXPECT_EQ(parsed.options.tangentFormat.type, 3);
+    EXPECT_EQ(parsed.options.boneWeightFormat.type, 13);
 }
 
 TEST(CommandLine, BooleanAndFloatSwitches) {
@@ -117,12 +117,12 @@ TEST(CommandLine, BooleanAndFloatSwitches) {
                     "-TangentSpaceVtxSplit=0.25"});
     EXPECT_TRUE(parsed.options.exportSkin);
     EXPECT_TRUE(parsed.options.exportVertexColor);
-    EXPECT_TRUE(parsed.options.bInvertTransparency);
+    EXPECT_TRUE(parsed.options.invertTransparency);
     EXPECT_FALSE(parsed.options.exportObjectSpace);
-    EXPECT_FLOAT_EQ(parsed.options.fTangentSpaceVtxSplit, 0.25f);
+    EXPECT_FLOAT_EQ(parsed.options.tangentSpaceVertexSplit, 0.25f);
     parsed = Parse({"-ExportSkin=1", "-ExportSkin=yes", "-Indexed=0"});
     EXPECT_FALSE(parsed.options.exportSkin);  // "yes" reads as 0
-    EXPECT_FALSE(parsed.options.bIndexed);
+    EXPECT_FALSE(parsed.options.indexed);
 }
 
 TEST(CommandLine, DefaultOutputPath) {
@@ -184,8 +184,8 @@ TEST_F(CommandLineFiles, LoadFirstSaveLastInAnyOrder) {
 
         ExportOptionsRecord saved;
         ASSERT_TRUE(saved.LoadOptionsFile(b_.c_str()));
-        EXPECT_EQ(saved.cS, 1);
-        EXPECT_EQ(saved.dwBoneLimit, 12);
+        EXPECT_EQ(saved.coordinateSystem, 1);
+        EXPECT_EQ(saved.boneLimit, 12);
         EXPECT_FALSE(saved.exportNormals);
     } while (std::next_permutation(arguments.begin(), arguments.end()));
 }
@@ -197,14 +197,14 @@ TEST_F(CommandLineFiles, OnlyTheFirstLoadCountsAndTheLastSaveWins) {
     const std::string load1 = "-loadoptions=" + a_, load2 = "-LoadOptions=" + other;
     const std::string save1 = "-SaveOptions=" + b_, save2 = "-SAVEOPTIONS=" + c;
     Parsed parsed = Parse({load1.c_str(), "-LoadOptions", load2.c_str(), save1.c_str(), save2.c_str()});
-    EXPECT_EQ(parsed.options.dwBoneLimit, 12);
+    EXPECT_EQ(parsed.options.boneLimit, 12);
     EXPECT_EQ(parsed.report.loadOptionsPath, a_);
     EXPECT_FALSE(fs::exists(b_));
     EXPECT_TRUE(fs::exists(c));
 
     // The first pair decides even without a value: then nothing is loaded.
     parsed = Parse({"-LoadOptions", load1.c_str()});
-    EXPECT_EQ(parsed.options.dwBoneLimit, 9);
+    EXPECT_EQ(parsed.options.boneLimit, 9);
     EXPECT_FALSE(parsed.report.loadOptionsPath.has_value());
 }
 
@@ -212,8 +212,8 @@ TEST_F(CommandLineFiles, FailedLoadIsReportedAndChangesNothing) {
     const std::string load = "-LoadOptions=" + (dir_ / "missing.txt").string();
     const Parsed parsed = Parse({load.c_str(), "-cs=1"});
     EXPECT_FALSE(parsed.report.loadOptionsOk);
-    EXPECT_EQ(parsed.options.cS, 1);
-    EXPECT_EQ(parsed.options.dwBoneLimit, 9);
+    EXPECT_EQ(parsed.options.coordinateSystem, 1);
+    EXPECT_EQ(parsed.options.boneLimit, 9);
 }
 
 TEST(ArgumentIssues, FindsWhatParsingWouldIgnore) {

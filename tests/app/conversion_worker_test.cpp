@@ -73,7 +73,7 @@ ConversionJob MakeJob(Recorder& recorder, const char* output) {
     ConversionJob job;
     job.inputPath = "/in/scene.dae";
     job.outputPath = output;
-    job.options.cS = 1;
+    job.options.coordinateSystem = 1;
     job.setConversionState = [&recorder](int state) { recorder.states.push_back(state); };
     return job;
 }
@@ -85,7 +85,7 @@ TEST(ConversionThread, RunsTheStagesWithTheJobsOptions) {
     EXPECT_EQ(recorder.calls,
               (std::vector<std::string>{"init", "load /in/scene.dae", "build", "write", "shutdown"}));
     EXPECT_EQ(recorder.states, (std::vector<int>{1, 2}));
-    EXPECT_EQ(recorder.built.cS, 1);
+    EXPECT_EQ(recorder.built.coordinateSystem, 1);
     EXPECT_EQ(recorder.writtenPath, "/out/Scene.H");
     EXPECT_EQ(recorder.written.outputKind, OutputHeader);
     EXPECT_EQ(recorder.written.outputPath, "/out/Scene.H");
@@ -143,7 +143,7 @@ protected:
 TEST_F(StartConversionTest, BareNamesUseTheStartDirectory) {
     Recorder recorder;
     ExportOptionsRecord current;
-    current.dwBoneLimit = 33;
+    current.boneLimit = 33;
     ConversionWorker worker;
     ConversionRequest request;
     request.inputPath = "scene.dae";
@@ -158,14 +158,14 @@ TEST_F(StartConversionTest, BareNamesUseTheStartDirectory) {
         directorySeen = fs::current_path().string();
     };
     StartConversion(request, worker, stages);
-    current.dwBoneLimit = 1;  // edits after the start do not reach the conversion
+    current.boneLimit = 1;  // edits after the start do not reach the conversion
     worker.Wait();
     EXPECT_FALSE(worker.IsRunning());
     EXPECT_TRUE(worker.LastWritten());
     EXPECT_EQ(recorder.calls[1], "load " + (root_ / "start").string() + "/scene.dae");
     EXPECT_EQ(recorder.writtenPath, (root_ / "start").string() + "/scene.zum");
     EXPECT_EQ(directorySeen, fs::canonical(root_ / "start").string());
-    EXPECT_EQ(recorder.built.dwBoneLimit, 33);
+    EXPECT_EQ(recorder.built.boneLimit, 33);
 
     // An output with a directory part moves to the last save directory.
     request.outputPath = (root_ / "saved" / "out.h").string();

@@ -60,8 +60,8 @@ TEST(ExportOptionsText, LaterOptionsAreWrittenOnlyWhenSet) {
 
 TEST(ExportOptionsText, PostExportLinesComeFirstWhenSet) {
     ExportOptionsRecord record;
-    record.sClPostArgs = "-x \"a b\"";
-    record.sClPostTarget = "tool";
+    record.postExportArguments = "-x \"a b\"";
+    record.postExportCommand = "tool";
     const std::vector<std::string> lines = Lines(Formatted(record));
     ASSERT_EQ(lines.size(), 59u);
     EXPECT_EQ(lines[0], "sClPostTarget=tool");
@@ -71,7 +71,7 @@ TEST(ExportOptionsText, PostExportLinesComeFirstWhenSet) {
 
 TEST(ExportOptionsText, OverlongLineIsCutAndStillEndsTheLine) {
     ExportOptionsRecord record;
-    record.sClPostArgs = std::string(5000, 'a');
+    record.postExportArguments = std::string(5000, 'a');
     const std::string text = Formatted(record);
     const std::vector<std::string> lines = Lines(text);
     ASSERT_EQ(lines.size(), 58u);
@@ -82,16 +82,16 @@ TEST(ExportOptionsText, OverlongLineIsCutAndStillEndsTheLine) {
 TEST(ExportOptionsText, MasksAreNormalisedAfterEveryParse) {
     ExportOptionsRecord record;
     record.ParseOptionsText("sVcOptPos.nEnable=7\nsVcOptCol.nEnable=135\npsVcOptUVW[2].nEnable=15\n");
-    EXPECT_EQ(record.sVcOptPos.nEnable, 0x87);
-    EXPECT_EQ(record.sVcOptCol.nEnable, 0x07);
-    EXPECT_EQ(record.psVcOptUVW[2].nEnable, 0x8F);
+    EXPECT_EQ(record.positionFormat.enableMask, 0x87);
+    EXPECT_EQ(record.colourFormat.enableMask, 0x07);
+    EXPECT_EQ(record.uvwFormats[2].enableMask, 0x8F);
 
     // Fields the text does not mention are normalised too.
-    record.sVcOptNor.nEnable = 0x1F3;
-    record.sVcOptBoneWt.nEnable = 0xFF;
+    record.normalFormat.enableMask = 0x1F3;
+    record.boneWeightFormat.enableMask = 0xFF;
     record.ParseOptionsText("");
-    EXPECT_EQ(record.sVcOptNor.nEnable, 0x83);
-    EXPECT_EQ(record.sVcOptBoneWt.nEnable, 0x0F);
+    EXPECT_EQ(record.normalFormat.enableMask, 0x83);
+    EXPECT_EQ(record.boneWeightFormat.enableMask, 0x0F);
 }
 
 TEST(ExportOptionsText, ValuesReadLikeTheCLibrary) {
@@ -117,16 +117,16 @@ TEST(ExportOptionsText, ValuesReadLikeTheCLibrary) {
     for (const Case& c : cases) {
         ExportOptionsRecord record;
         record.ParseOptionsText(c.text);
-        EXPECT_EQ(record.bIndexed, c.indexed) << c.text;
-        EXPECT_EQ(record.dwBoneLimit, c.boneLimit) << c.text;
+        EXPECT_EQ(record.indexed, c.indexed) << c.text;
+        EXPECT_EQ(record.boneLimit, c.boneLimit) << c.text;
     }
 }
 
 TEST(ExportOptionsText, StringsKeepEverythingAfterTheFirstEquals) {
     ExportOptionsRecord record;
     record.ParseOptionsText("sClPostArgs=-D=1 x=y\r\nsClPostCWD=/tmp\n");
-    EXPECT_EQ(record.sClPostArgs, "-D=1 x=y\r");  // "\r" stays in the value
-    EXPECT_EQ(record.sClPostCWD, "/tmp");
+    EXPECT_EQ(record.postExportArguments, "-D=1 x=y\r");  // "\r" stays in the value
+    EXPECT_EQ(record.postExportDirectory, "/tmp");
 }
 
 TEST(ExportOptionsText, PostExportKeysCanBeWithheld) {
@@ -134,8 +134,8 @@ TEST(ExportOptionsText, PostExportKeysCanBeWithheld) {
     bool seen = false;
     record.ParseOptionsText("sClPostTarget=rm\ncS=1\n", false, &seen);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(record.sClPostTarget, "");
-    EXPECT_EQ(record.cS, 1);
+    EXPECT_EQ(record.postExportCommand, "");
+    EXPECT_EQ(record.coordinateSystem, 1);
     record.ParseOptionsText("cS=2\n", false, &seen);
     EXPECT_FALSE(seen);
 }
@@ -143,43 +143,43 @@ TEST(ExportOptionsText, PostExportKeysCanBeWithheld) {
 TEST(ExportOptionsText, FormatThenParseGivesBackEveryKeyedField) {
     ExportOptionsRecord source;
     source.staticFrame = 17;
-    source.exportGeom = false;
+    source.exportGeometry = false;
     source.exportNormals = false;
     source.exportVertexColor = true;
     source.exportControllers = true;
-    source.exportMappingChannel = false;
+    source.exportMappingChannels = false;
     source.exportMaterials = false;
     source.exportSplines = true;
     source.exportSkin = true;
     source.exportObjectSpace = false;
     source.exportBoneGeometry = true;
     source.exportMatrices = true;
-    source.cS = 1;
-    source.dwBoneLimit = 0;
-    source.eTriSort = 3;
-    source.bSortVtx = true;
-    source.ePrimType = 1;
-    source.bIndexed = false;
-    source.bInterleaved = false;
-    source.bTangentSpace = true;
-    source.bFixedPoint = true;
-    source.bFlipTextureV = true;
-    source.fTangentSpaceVtxSplit = -0.123456f;
-    source.bAlignData = false;
-    source.uiPadDataTo = 2;
-    source.bIndexAnimation = true;
-    source.bUnpackMatrix = true;
-    source.sVcOptPos = {12, 0x83};
-    source.sVcOptNor = {8, 0x87};
-    source.sVcOptTan = {14, 0x81};
-    source.sVcOptBin = {13, 0x82};
-    source.sVcOptCol = {4, 0x07};
-    source.sVcOptBoneInd = {7, 0x03};
-    source.sVcOptBoneWt = {10, 0x01};
-    for (int i = 0; i < 8; ++i) source.psVcOptUVW[i] = {i + 2, 0x80 | i};
-    source.sClPostTarget = "/usr/bin/tool";
-    source.sClPostArgs = "--in=\"x y\"";
-    source.sClPostCWD = "/work dir";
+    source.coordinateSystem = 1;
+    source.boneLimit = 0;
+    source.triangleSort = 3;
+    source.sortVertices = true;
+    source.primitiveType = 1;
+    source.indexed = false;
+    source.interleaved = false;
+    source.tangentSpace = true;
+    source.fixedPoint = true;
+    source.flipTextureV = true;
+    source.tangentSpaceVertexSplit = -0.123456f;
+    source.alignData = false;
+    source.padDataTo = 2;
+    source.indexAnimation = true;
+    source.unpackMatrix = true;
+    source.positionFormat = {12, 0x83};
+    source.normalFormat = {8, 0x87};
+    source.tangentFormat = {14, 0x81};
+    source.binormalFormat = {13, 0x82};
+    source.colourFormat = {4, 0x07};
+    source.boneIndexFormat = {7, 0x03};
+    source.boneWeightFormat = {10, 0x01};
+    for (int i = 0; i < 8; ++i) source.uvwFormats[i] = {i + 2, 0x80 | i};
+    source.postExportCommand = "/usr/bin/tool";
+    source.postExportArguments = "--in=\"x y\"";
+    source.postExportDirectory = "/work dir";
     source.frameRate = 24;
     source.trimInfluences = true;
 
@@ -188,9 +188,9 @@ TEST(ExportOptionsText, FormatThenParseGivesBackEveryKeyedField) {
     EXPECT_EQ(Formatted(copy), Formatted(source));
     EXPECT_EQ(copy.frameRate, 24);
     EXPECT_TRUE(copy.trimInfluences);
-    EXPECT_FLOAT_EQ(copy.fTangentSpaceVtxSplit, -0.123456f);
-    EXPECT_EQ(copy.sClPostCWD, "/work dir");
-    EXPECT_EQ(copy.psVcOptUVW[5].eType, 7);
+    EXPECT_FLOAT_EQ(copy.tangentSpaceVertexSplit, -0.123456f);
+    EXPECT_EQ(copy.postExportDirectory, "/work dir");
+    EXPECT_EQ(copy.uvwFormats[5].type, 7);
 }
 
 TEST(ExportOptionsText, NumbersIgnoreTheProcessLocale) {
@@ -202,12 +202,12 @@ TEST(ExportOptionsText, NumbersIgnoreTheProcessLocale) {
         }
     if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
     ExportOptionsRecord record;
-    record.fTangentSpaceVtxSplit = 0.5f;
+    record.tangentSpaceVertexSplit = 0.5f;
     const std::string text = Formatted(record);
     record.ParseOptionsText("fTangentSpaceVtxSplit=0.25\n");
     std::setlocale(LC_NUMERIC, "C");
     EXPECT_NE(text.find("fTangentSpaceVtxSplit=5.000000e-01\n"), std::string::npos) << chosen;
-    EXPECT_FLOAT_EQ(record.fTangentSpaceVtxSplit, 0.25f) << chosen;
+    EXPECT_FLOAT_EQ(record.tangentSpaceVertexSplit, 0.25f) << chosen;
 }
 
 TEST(ExportOptionsRecordReset, RestoresDefaultsButKeepsOptionsText) {
@@ -215,14 +215,14 @@ TEST(ExportOptionsRecordReset, RestoresDefaultsButKeepsOptionsText) {
     const std::string defaults = Formatted(record);
     record.ParseOptionsText(
         "cS=1\nsClPostTarget=x\nsVcOptPos.eType=3\npsVcOptUVW[4].nEnable=1\nuiPadDataTo=1\nexportGeom=0\n");
-    record.sViewerPath = "viewer";
-    record.bOpenInViewer = record.bInvertTransparency = true;
+    record.viewerPath = "viewer";
+    record.openInViewer = record.invertTransparency = true;
     record.outputKind = OutputSource;
     record.optionsText = "kept";
     record.ResetToDefaults();
     EXPECT_EQ(Formatted(record), defaults);
-    EXPECT_EQ(record.sViewerPath, "");
-    EXPECT_FALSE(record.bOpenInViewer || record.bInvertTransparency);
+    EXPECT_EQ(record.viewerPath, "");
+    EXPECT_FALSE(record.openInViewer || record.invertTransparency);
     EXPECT_EQ(record.outputKind, OutputZum);
     EXPECT_EQ(record.optionsText, "kept");
 }

@@ -59,16 +59,16 @@ TEST_F(OptionsFileTest, PlainFileTakesEverythingIncludingPostExport) {
     OptionsLoadDetail detail;
     ASSERT_TRUE(record.LoadOptionsFile(Fixture("post_export.txt").c_str(), &detail));
     EXPECT_FALSE(detail.postExportWithheld);
-    EXPECT_EQ(record.sClPostTarget, "make");
-    EXPECT_EQ(record.sClPostArgs, "install PREFIX=/opt");
-    EXPECT_EQ(record.sClPostCWD, "/src");
+    EXPECT_EQ(record.postExportCommand, "make");
+    EXPECT_EQ(record.postExportArguments, "install PREFIX=/opt");
+    EXPECT_EQ(record.postExportDirectory, "/src");
     EXPECT_FALSE(record.exportNormals);
-    EXPECT_EQ(record.ePrimType, 1);
+    EXPECT_EQ(record.primitiveType, 1);
 }
 
 TEST_F(OptionsFileTest, EmptyPlainFileSucceedsAndChangesNothing) {
     ExportOptionsRecord record;
-    record.cS = 1;
+    record.coordinateSystem = 1;
     const std::string before = Formatted(record);
     EXPECT_TRUE(record.LoadOptionsFile(Fixture("empty.cfg").c_str()));
     EXPECT_EQ(Formatted(record), before);
@@ -80,8 +80,8 @@ TEST_F(OptionsFileTest, PlainFileIsReadUpToItsLimit) {
     content += "cS=1\ndwBoneLimit=3\n";
     ExportOptionsRecord record;
     ASSERT_TRUE(record.LoadOptionsFile(Write("big.txt", content).c_str()));
-    EXPECT_EQ(record.cS, 1);
-    EXPECT_EQ(record.dwBoneLimit, 9);
+    EXPECT_EQ(record.coordinateSystem, 1);
+    EXPECT_EQ(record.boneLimit, 9);
     EXPECT_EQ(record.optionsText.size(), kOptionsFileLimit);
 }
 
@@ -90,18 +90,18 @@ TEST_F(OptionsFileTest, WrappedSourceWithheldPostExportAndFoldsLineEnds) {
     OptionsLoadDetail detail;
     ASSERT_TRUE(record.LoadOptionsFile(Fixture("wrapped_crlf.h").c_str(), &detail));
     EXPECT_TRUE(detail.postExportWithheld);
-    EXPECT_EQ(record.sClPostTarget, "");
-    EXPECT_EQ(record.sClPostArgs, "");
-    EXPECT_EQ(record.sClPostCWD, "");
-    EXPECT_EQ(record.cS, 1);
-    EXPECT_EQ(record.dwBoneLimit, 20);
-    EXPECT_EQ(record.sVcOptPos.eType, 12);
+    EXPECT_EQ(record.postExportCommand, "");
+    EXPECT_EQ(record.postExportArguments, "");
+    EXPECT_EQ(record.postExportDirectory, "");
+    EXPECT_EQ(record.coordinateSystem, 1);
+    EXPECT_EQ(record.boneLimit, 20);
+    EXPECT_EQ(record.positionFormat.type, 12);
 }
 
 TEST_F(OptionsFileTest, WrappedSourceOfEveryCaseAndCppLoadsTheBlock) {
     ExportOptionsRecord source;
-    source.cS = 1;
-    source.eTriSort = 2;
+    source.coordinateSystem = 1;
+    source.triangleSort = 2;
     source.SaveOptionsFile(nullptr);
     const std::string wrapped = "/*\n\tExpOpt{\n" + source.optionsText + "\t}ExpOpt\n\n\tHistory{\nh\n\t}History\n*/\n";
     for (const char* name : {"scene.h", "scene.H", "scene.cpp", "scene.CPP"}) {
@@ -130,14 +130,14 @@ TEST_F(OptionsFileTest, OverlongLinesAreSplitNotOverrun) {
     std::string content = std::string(20000, 'x') + "\tExpOpt{\ncS=1\n\t}ExpOpt\n";
     ExportOptionsRecord record;
     EXPECT_FALSE(record.LoadOptionsFile(Write("long.h", content).c_str()));
-    EXPECT_EQ(record.cS, 2);
+    EXPECT_EQ(record.coordinateSystem, 2);
 }
 
 TEST_F(OptionsFileTest, ZumFileGivesBackItsOptionsWithoutPostExport) {
     ExportOptionsRecord source;
     source.exportSkin = true;
-    source.dwBoneLimit = 30;
-    source.sClPostTarget = "/bin/false";
+    source.boneLimit = 30;
+    source.postExportCommand = "/bin/false";
     source.SaveOptionsFile(nullptr);
     const std::string path = (dir_ / "scene.zum").string();
     zum::ZumScene scene;
@@ -148,8 +148,8 @@ TEST_F(OptionsFileTest, ZumFileGivesBackItsOptionsWithoutPostExport) {
     ASSERT_TRUE(record.LoadOptionsFile(path.c_str(), &detail));
     EXPECT_TRUE(detail.postExportWithheld);
     EXPECT_TRUE(record.exportSkin);
-    EXPECT_EQ(record.dwBoneLimit, 30);
-    EXPECT_EQ(record.sClPostTarget, "");
+    EXPECT_EQ(record.boneLimit, 30);
+    EXPECT_EQ(record.postExportCommand, "");
 
     ExportOptionsRecord untouched;
     EXPECT_FALSE(untouched.LoadOptionsFile(Write("bad.zum", "not a zum file").c_str()));
@@ -157,7 +157,7 @@ TEST_F(OptionsFileTest, ZumFileGivesBackItsOptionsWithoutPostExport) {
 
 TEST_F(OptionsFileTest, SaveWritesTheTextUnchanged) {
     ExportOptionsRecord record;
-    record.sClPostArgs = "a=b";
+    record.postExportArguments = "a=b";
     const std::string path = (dir_ / "saved.txt").string();
     ASSERT_TRUE(record.SaveOptionsFile(path.c_str()));
     std::ifstream in(path, std::ios::binary);

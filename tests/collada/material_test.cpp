@@ -41,7 +41,7 @@ TEST(Material, OpacityRule) {
     };
     for (const OpacityCase& c : cases) {
         ExportOptionsRecord options;
-        options.bInvertTransparency = c.invert;
+        options.invertTransparency = c.invert;
         MaterialScene scene(TransparentMaterial(c.xml), options);
         ASSERT_TRUE(scene.ok);
         ASSERT_NE(scene.material("M"), nullptr);

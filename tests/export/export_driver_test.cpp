@@ -62,7 +62,7 @@ TEST(ExportDriver, WorldSpaceUsesTheStaticFrameOrFrameZero) {
 
 TEST(ExportDriver, FixedPointConvertsScalars) {
     ExportOptionsRecord options;
-    options.bFixedPoint = true;
+    options.fixedPoint = true;
     options.exportControllers = true;
     CSceneDescription d = MovingScene();
     std::unique_ptr<zum::ZumScene> scene = RunExportDriver(d, options);
@@ -84,7 +84,7 @@ TEST(ExportDriver, BoneBatchFailureEndsTheExport) {
     d.nodes[3].skinSets.push_back(
         {"Skin", {{{0, 1.0f}}, {{1, 1.0f}}, {{2, 1.0f}}, {{0, 1.0f}}, {{2, 1.0f}}, {{0, 1.0f}}}});
     ExportOptionsRecord options;
-    options.dwBoneLimit = 2;
+    options.boneLimit = 2;
     ExportDriver driver;
     EXPECT_FALSE(driver.run(d, options));
     EXPECT_EQ(driver.scene(), nullptr);

@@ -68,7 +68,7 @@ TEST(ExportStages, NodeOrderSharedMeshesAndResolvedReferences) {
 
 TEST(ExportStages, UnresolvedReferencesBecomeRootsAndNoTarget) {
     ExportOptionsRecord options;
-    options.exportGeom = false;  // mesh records make no node at all
+    options.exportGeometry = false;  // mesh records make no node at all
     options.exportMaterials = false;
     zum::ZumScene scene = RunFirstStages(MixedScene(), options);
     ASSERT_EQ(scene.numNodes(), 5u);
@@ -186,7 +186,7 @@ TEST(ExportStages, TracksCollapseFlagAndIndex) {
     CSceneDescription d = AnimatedNode({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {A, A, B, B});
     ExportOptionsRecord options;
     options.exportControllers = true;
-    options.bIndexAnimation = true;
+    options.indexAnimation = true;
     zum::ZumScene scene = RunFirstStages(d, options);
     ASSERT_EQ(scene.numFrames, 4u);
     const zum::ZumNode& n = scene.nodes[0];
@@ -285,8 +285,8 @@ TEST(ExportStages, VertexFormatsSelectTypesAndChannels) {
     ASSERT_EQ(mesh.numUvw(), 8u);  // a ninth set is dropped
     EXPECT_EQ(mesh.uvw[0].components, 2u);
 
-    options.cS = 1;
-    options.psVcOptUVW[0].nEnable = 0x80;
+    options.coordinateSystem = 1;
+    options.uvwFormats[0].enableMask = 0x80;
     zum::copyMesh(scene.meshes[0], mesh);
     const std::vector<uint8_t> channel1 = scene.meshes[0].uvw[1].data;
     ApplyVertexFormats(options, mesh);

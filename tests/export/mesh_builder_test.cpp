@@ -144,14 +144,14 @@ TEST(MeshBuilder, OptionsShapeTheStreams) {
         CornerMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
                    {{0.25f, 0.1f, 0}, {0, 0, 0}, {0, 0, 0}});
     ExportOptionsRecord options;
-    options.bFlipTextureV = true;
+    options.flipTextureV = true;
     zum::ZumMesh zm = MakeZumMesh(BuildMesh(mesh, nullptr, options), options);
     ASSERT_EQ(zm.numUvw(), 1u);
     EXPECT_FLOAT_EQ(FloatAt(zm.uvw[0], 0), 0.25f);
     EXPECT_FLOAT_EQ(FloatAt(zm.uvw[0], 1), 0.9f);
 
     options.exportNormals = false;
-    options.exportMappingChannel = false;
+    options.exportMappingChannels = false;
     zm = MakeZumMesh(BuildMesh(mesh, nullptr, options), options);
     EXPECT_EQ(zm.normals.components, 0u);
     EXPECT_TRUE(zm.normals.data.empty());

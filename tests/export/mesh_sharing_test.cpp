@@ -136,7 +136,7 @@ TEST(MeshSharing, RepeatedIndexSetsWeldLikeCornerByCornerValues) {
         CEl_Primitive& group = OnlyGroup(*document);
         ExportOptionsRecord options;
         options.exportNormals = true;
-        options.exportMappingChannel = true;
+        options.exportMappingChannels = true;
         const CMeshDescription reference = PerCornerDescription(group, options);
 
         std::vector<CNodeDescription> records(1);

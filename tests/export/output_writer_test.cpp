@@ -95,9 +95,9 @@ protected:
         scene_.nodes[0].name = "only";
         scene_.nodes[0].positionTrack = {1, 2, 3};
         options_.staticFrame = 7;
-        options_.bFixedPoint = true;
-        options_.sClPostTarget.clear();
-        options_.bOpenInViewer = false;
+        options_.fixedPoint = true;
+        options_.postExportCommand.clear();
+        options_.openInViewer = false;
         options_.SaveOptionsFile(nullptr);  // formats optionsText
     }
     void TearDown() override { fs::remove_all(dir_); }

@@ -104,7 +104,7 @@ zum::ZumMesh GridZumMesh(int columns, int rows, const ExportOptionsRecord& optio
 
 TEST(ProcessMeshes, LogsInMeshOrderAndStopsAtTheFirstFailingMesh) {
     ExportOptionsRecord options;
-    options.bTangentSpace = true;
+    options.tangentSpace = true;
     enum Kind { Plain, TangentFails, TooManyBones };
     // Enough triangles in all for the stage to take a second thread.
     const Kind kinds[] = {Plain, TangentFails, Plain, TangentFails, TooManyBones, TangentFails, Plain, TangentFails};

@@ -34,8 +34,8 @@ struct Recorder {
 ExportOptionsRecord ViewerOptions()
 {
     ExportOptionsRecord options;
-    options.bOpenInViewer = true;
-    options.sViewerPath = "/opt/Glimmer Viewer/glimmer";
+    options.openInViewer = true;
+    options.viewerPath = "/opt/Glimmer Viewer/glimmer";
     options.outputKind = OutputZum;
     return options;
 }
@@ -44,7 +44,7 @@ TEST(PostExport, NothingConfiguredStartsAndLogsNothing)
 {
     Recorder recorder;
     ExportOptionsRecord options;
-    options.sViewerPath = "/opt/viewer";  // set, but the viewer is off
+    options.viewerPath = "/opt/viewer";  // set, but the viewer is off
     RunPostExport(options, "/out/scene.zum", recorder.Hooks());
     EXPECT_TRUE(recorder.launches.empty());
     EXPECT_TRUE(recorder.lines.empty());
@@ -54,9 +54,9 @@ TEST(PostExport, CommandRunsWithSplitArgumentsInItsDirectory)
 {
     Recorder recorder;
     ExportOptionsRecord options;
-    options.sClPostTarget = "/usr/bin/pack";
-    options.sClPostArgs = "\"my scene.zum\" --level=3";
-    options.sClPostCWD = "/out dir";
+    options.postExportCommand = "/usr/bin/pack";
+    options.postExportArguments = "\"my scene.zum\" --level=3";
+    options.postExportDirectory = "/out dir";
     RunPostExport(options, "/out/scene.zum", recorder.Hooks());
     ASSERT_EQ(recorder.launches.size(), 1u);
     EXPECT_EQ(recorder.launches[0].target, "/usr/bin/pack");
@@ -70,7 +70,7 @@ TEST(PostExport, FailedCommandIsLoggedAndTheViewerStillOpens)
     Recorder recorder;
     recorder.results = {false, true};
     ExportOptionsRecord options = ViewerOptions();
-    options.sClPostTarget = "missing";
+    options.postExportCommand = "missing";
     RunPostExport(options, "/out/my scene.zum", recorder.Hooks());
     ASSERT_EQ(recorder.launches.size(), 2u);
     EXPECT_EQ(recorder.launches[1].target, "/opt/Glimmer Viewer/glimmer");
@@ -112,8 +112,8 @@ TEST(PostExport, MalformedArgumentsAreRefused)
 {
     Recorder recorder;
     ExportOptionsRecord options;
-    options.sClPostTarget = "/usr/bin/pack";
-    options.sClPostArgs = "\"unterminated";
+    options.postExportCommand = "/usr/bin/pack";
+    options.postExportArguments = "\"unterminated";
     RunPostExport(options, "/out/a.zum", recorder.Hooks());
     EXPECT_TRUE(recorder.launches.empty());
     EXPECT_EQ(recorder.lines, std::vector<std::string>{"\nError: Unable to perform post-export options."});
@@ -131,9 +131,9 @@ TEST(PostExport, RealCommandAndLogThroughTheDefaults)
     fs::create_directories(dir);
 
     ExportOptionsRecord options;
-    options.sClPostTarget = "touch";
-    options.sClPostArgs = "'done marker'";
-    options.sClPostCWD = dir.string();
+    options.postExportCommand = "touch";
+    options.postExportArguments = "'done marker'";
+    options.postExportDirectory = dir.string();
     RunPostExport(options, (dir / "a.zum").string().c_str());
     bool found = false;
     for (int i = 0; i < 500 && !found; ++i) {
@@ -142,7 +142,7 @@ TEST(PostExport, RealCommandAndLogThroughTheDefaults)
     }
     EXPECT_TRUE(found);
 
-    options.sClPostTarget = (dir / "no such program").string();
+    options.postExportCommand = (dir / "no such program").string();
     RunPostExport(options, (dir / "a.zum").string().c_str());
     GetConverterContext().SetSilentLog();
     fs::remove_all(dir);

@@ -148,10 +148,10 @@ protected:
 
 TEST_F(GenD, StripsWithoutIndicesGiveOneVertexPerStripIndex) {
     ExportOptionsRecord options;
-    options.eTriSort = TriSortStrip;
-    options.ePrimType = 1;
-    options.bIndexed = false;
-    options.dwBoneLimit = 0;
+    options.triangleSort = TriSortStrip;
+    options.primitiveType = 1;
+    options.indexed = false;
+    options.boneLimit = 0;
     zum::ZumMesh mesh = makeMesh(gridTriangles(4, 3), 20);
     ASSERT_TRUE(processMeshGenD(mesh, options, false, "row"));
     uint32_t stripIndices = 0;
@@ -199,9 +199,9 @@ zum::ZumMesh skinnedRow() {
 TEST_F(GenD, BoneBatchesThenOrderPerBatch) {
     zum::ZumMesh mesh = skinnedRow();
     ExportOptionsRecord options;
-    options.dwBoneLimit = 2;
-    options.eTriSort = TriSortGeometry;
-    options.bSortVtx = true;
+    options.boneLimit = 2;
+    options.triangleSort = TriSortGeometry;
+    options.sortVertices = true;
     ASSERT_TRUE(processMeshGenD(mesh, options, false, "row")) << log;
     EXPECT_EQ(mesh.boneBatches.count, 2);
     EXPECT_EQ(mesh.boneBatches.batches, (std::vector<int32_t>{1, 2, 3, 4}));
@@ -225,7 +225,7 @@ TEST_F(GenD, TriangleOverTheBoneLimitFails) {
         log.clear();
         zum::ZumMesh mesh = skinnedRow();
         ExportOptionsRecord options;
-        options.dwBoneLimit = 1;
+        options.boneLimit = 1;
         options.trimInfluences = trim;
         EXPECT_FALSE(processMeshGenD(mesh, options, false, "row"));
         EXPECT_EQ(log,
@@ -263,7 +263,7 @@ zum::ZumMesh fourBoneQuad() {
 TEST_F(GenD, TrimmedInfluencesLetTheMeshBatch) {
     zum::ZumMesh mesh = fourBoneQuad();
     ExportOptionsRecord options;
-    options.dwBoneLimit = 3;
+    options.boneLimit = 3;
     EXPECT_FALSE(processMeshGenD(mesh, options, false, "quad"));
     EXPECT_EQ(log,
               "Bone batch generation failed: a triangle of mesh quad needs 5 bones, more than the limit of 3.\n"

@@ -98,7 +98,7 @@ TEST_F(OptionsPanel, StartsFromTheRecordWithoutSettings)
     EXPECT_EQ(panel->Vector(CExportOptions::RowUVW0 + 7)->Label(), "UVW7");
     EXPECT_EQ(panel->Vector(CExportOptions::RowPosition)->AxisCheck(3), nullptr);
     EXPECT_NE(panel->Vector(CExportOptions::RowColour)->AxisCheck(3), nullptr);
-    EXPECT_EQ(record.uiPadDataTo, 4u);
+    EXPECT_EQ(record.padDataTo, 4u);
     // Bone and tangent rows follow their switches; the skin field with them.
     EXPECT_FALSE(panel->Vector(CExportOptions::RowBoneIndices)->IsEnabled());
     EXPECT_TRUE(panel->Vector(CExportOptions::RowNormal)->IsEnabled());
@@ -128,29 +128,29 @@ TEST_F(OptionsPanel, StoredStateWinsAndIsWrittenIntoTheRecord)
     settings.writeIntEntry("Program", "Normal-type", 99);       // no such type: float
     settings.writeIntEntry("Program", "Colour-type", -4);       // likewise
     settings.writeStringEntry("Program", "LoadOptionsDir", "/opts/in");
-    record.eTriSort = 3;
-    record.sVcOptNor.eType = 11;
+    record.triangleSort = 3;
+    record.normalFormat.type = 11;
     Build(&settings);
 
     EXPECT_FALSE(record.exportNormals);
     EXPECT_TRUE(record.exportSkin);
-    EXPECT_EQ(record.cS, 1);
-    EXPECT_EQ(record.eTriSort, 3);
+    EXPECT_EQ(record.coordinateSystem, 1);
+    EXPECT_EQ(record.triangleSort, 3);
     EXPECT_EQ(panel->TriangleOrderList()->getCurrentItem(), 3);
-    EXPECT_EQ(record.ePrimType, 0);
-    EXPECT_EQ(record.dwBoneLimit, 20);
+    EXPECT_EQ(record.primitiveType, 0);
+    EXPECT_EQ(record.boneLimit, 20);
     EXPECT_EQ(record.staticFrame, 12);
     EXPECT_EQ(record.frameRate, 24);
     EXPECT_EQ(panel->FrameRateField()->getText(), "24");
     EXPECT_TRUE(record.trimInfluences);
     EXPECT_TRUE(panel->Check(32)->getCheck());
-    EXPECT_FLOAT_EQ(record.fTangentSpaceVtxSplit, 0.5f);
+    EXPECT_FLOAT_EQ(record.tangentSpaceVertexSplit, 0.5f);
     EXPECT_EQ(panel->VertexSplitField()->getText(), "0.500");
-    EXPECT_EQ(record.sVcOptPos.eType, 12);
-    EXPECT_EQ(record.sVcOptPos.nEnable, 0x83);
+    EXPECT_EQ(record.positionFormat.type, 12);
+    EXPECT_EQ(record.positionFormat.enableMask, 0x83);
     EXPECT_FALSE(panel->Vector(CExportOptions::RowPosition)->AxisCheck(2)->getCheck());
-    EXPECT_EQ(record.sVcOptNor.eType, 1);
-    EXPECT_EQ(record.sVcOptCol.eType, 1);
+    EXPECT_EQ(record.normalFormat.type, 1);
+    EXPECT_EQ(record.colourFormat.type, 1);
     EXPECT_EQ(panel->LoadOptionsDir(), "/opts/in");
     EXPECT_TRUE(panel->BoneLimitField()->isEnabled());
     EXPECT_TRUE(panel->Vector(CExportOptions::RowBoneWeights)->IsEnabled());
@@ -162,7 +162,7 @@ TEST_F(OptionsPanel, GeometryOffDisablesTheGroupExceptFlipV)
     SelectType(CExportOptions::RowPosition, 11);  // not float: the unpack check would be enabled
     Click(0);
     UpdatePass();
-    ASSERT_FALSE(record.exportGeom);
+    ASSERT_FALSE(record.exportGeometry);
 
     std::vector<FXWindow*> widgets;
     CollectWidgets(panel->GeometryGroup(), widgets);
@@ -224,16 +224,16 @@ TEST_F(OptionsPanel, AlignmentFollowsTheWidestEnabledVector)
     };
     for (const AlignmentCase& c : cases) {
         record = ExportOptionsRecord();
-        record.exportMappingChannel = c.mapping;
-        record.bInterleaved = c.interleaved;
-        record.sVcOptPos.eType = c.position;
-        record.sVcOptNor.eType = c.others;
-        for (auto& uvw : record.psVcOptUVW) uvw.eType = c.others;
-        record.psVcOptUVW[0].eType = c.uvw0;
+        record.exportMappingChannels = c.mapping;
+        record.interleaved = c.interleaved;
+        record.positionFormat.type = c.position;
+        record.normalFormat.type = c.others;
+        for (auto& uvw : record.uvwFormats) uvw.type = c.others;
+        record.uvwFormats[0].type = c.uvw0;
         Build(nullptr);
         UpdatePass();
         EXPECT_EQ(panel->Check(28)->getText(), c.text) << c.position << "/" << c.others << "/" << c.uvw0;
-        EXPECT_EQ(record.uiPadDataTo, c.padTo);
+        EXPECT_EQ(record.padDataTo, c.padTo);
         EXPECT_EQ(panel->Check(28)->isEnabled(), c.checkEnabled) << c.text;
         TearDown();
         window = nullptr;
@@ -242,16 +242,16 @@ TEST_F(OptionsPanel, AlignmentFollowsTheWidestEnabledVector)
 
 TEST_F(OptionsPanel, TypeChangeReachesAlignmentOnTheNextPass)
 {
-    for (auto& uvw : record.psVcOptUVW) uvw.eType = 13;
-    record.sVcOptNor.eType = 13;
-    record.sVcOptPos.eType = 13;
+    for (auto& uvw : record.uvwFormats) uvw.type = 13;
+    record.normalFormat.type = 13;
+    record.positionFormat.type = 13;
     Build(nullptr);
     UpdatePass();
-    EXPECT_EQ(record.uiPadDataTo, 1u);
+    EXPECT_EQ(record.padDataTo, 1u);
     SelectType(CExportOptions::RowPosition, 11);
-    EXPECT_EQ(record.sVcOptPos.eType, 11);
+    EXPECT_EQ(record.positionFormat.type, 11);
     UpdatePass();
-    EXPECT_EQ(record.uiPadDataTo, 2u);
+    EXPECT_EQ(record.padDataTo, 2u);
     EXPECT_EQ(panel->Check(28)->getText(), "Align vertex data (to 16 bit)");
 }
 
@@ -259,19 +259,19 @@ TEST_F(OptionsPanel, NumberFieldsKeepValidValuesOnly)
 {
     Build(nullptr);
     Commit(panel->VertexSplitField(), "1.5");
-    EXPECT_FLOAT_EQ(record.fTangentSpaceVtxSplit, 0.0f);
+    EXPECT_FLOAT_EQ(record.tangentSpaceVertexSplit, 0.0f);
     EXPECT_EQ(panel->VertexSplitField()->getText(), "0.000");
     Commit(panel->VertexSplitField(), "-0.25");
-    EXPECT_FLOAT_EQ(record.fTangentSpaceVtxSplit, -0.25f);
+    EXPECT_FLOAT_EQ(record.tangentSpaceVertexSplit, -0.25f);
     EXPECT_EQ(panel->VertexSplitField()->getText(), "-0.250");
 
     Commit(panel->BoneLimitField(), "-3");
-    EXPECT_EQ(record.dwBoneLimit, 9);
+    EXPECT_EQ(record.boneLimit, 9);
     EXPECT_EQ(panel->BoneLimitField()->getText(), "9");
     Commit(panel->BoneLimitField(), "24");
-    EXPECT_EQ(record.dwBoneLimit, 24);
+    EXPECT_EQ(record.boneLimit, 24);
     Commit(panel->BoneLimitField(), "99999999999999");
-    EXPECT_EQ(record.dwBoneLimit, 2147483647);
+    EXPECT_EQ(record.boneLimit, 2147483647);
 
     Commit(panel->StaticFrameField(), "7");
     Commit(panel->StaticFrameField(), "-1");
@@ -330,10 +330,10 @@ TEST_F(OptionsPanel, AxisChecksFlipOneBitEach)
     Build(nullptr);
     CVectorFormat* position = panel->Vector(CExportOptions::RowPosition);
     position->AxisCheck(1)->setCheck(FALSE, TRUE);
-    EXPECT_EQ(record.sVcOptPos.nEnable, 0x85);
+    EXPECT_EQ(record.positionFormat.enableMask, 0x85);
     CVectorFormat* colour = panel->Vector(CExportOptions::RowColour);
     colour->AxisCheck(3)->setCheck(FALSE, TRUE);
-    EXPECT_EQ(record.sVcOptCol.nEnable, 0x07);
+    EXPECT_EQ(record.colourFormat.enableMask, 0x07);
 }
 
 TEST_F(OptionsPanel, SettingsRoundTrip)
@@ -385,8 +385,8 @@ TEST_F(OptionsPanel, RefreshShowsOptionsSetAfterConstruction)
     Build(&settings);
     // The command line is applied after the window is built; showing the window refreshes.
     record.exportSkin = true;
-    record.ePrimType = 1;
-    record.bTangentSpace = true;
+    record.primitiveType = 1;
+    record.tangentSpace = true;
     record.frameRate = 60;
     record.trimInfluences = true;
     panel->Refresh();
@@ -426,7 +426,7 @@ TEST_F(OptionFiles, PostExportKeysComeOnlyFromPlainOptionFiles)
     const std::string keys = "sClPostTarget=/bin/echo\nsClPostArgs=hello\nsClPostCWD=/tmp\nexportSkin=1\n";
 
     ASSERT_TRUE(panel->LoadOptionsFrom(Write("plain.txt", keys)));
-    EXPECT_EQ(record.sClPostTarget, "/bin/echo");
+    EXPECT_EQ(record.postExportCommand, "/bin/echo");
     EXPECT_TRUE(panel->Check(13)->getCheck());
     EXPECT_TRUE(notices.empty());
 
@@ -436,8 +436,8 @@ TEST_F(OptionFiles, PostExportKeysComeOnlyFromPlainOptionFiles)
     panel->optionsLoaded = [&] { loadedHook = true; };
     ASSERT_TRUE(panel->LoadOptionsFrom(Write("scene.h", "x\n\tExpOpt{\n" + keys + "\t}ExpOpt\n")));
     EXPECT_TRUE(loadedHook);
-    EXPECT_EQ(record.sClPostTarget, "");
-    EXPECT_EQ(record.sClPostArgs, "");
+    EXPECT_EQ(record.postExportCommand, "");
+    EXPECT_EQ(record.postExportArguments, "");
     EXPECT_TRUE(record.exportSkin);
     EXPECT_TRUE(panel->Check(13)->getCheck());
     ASSERT_EQ(notices.size(), 1u);
@@ -487,7 +487,7 @@ TEST_F(OptionFiles, ButtonsGoThroughTheFileChoosers)
               "Config Files (*.cfg)\nAll Files (*)");
     EXPECT_TRUE(record.exportSkin);
     EXPECT_TRUE(panel->Check(13)->getCheck());
-    EXPECT_EQ(record.sClPostTarget, "/bin/true");
+    EXPECT_EQ(record.postExportCommand, "/bin/true");
     EXPECT_EQ(panel->LoadOptionsDir(), dir.string().c_str());
 
     const std::string target = (dir / "written.txt").string();

@@ -59,18 +59,18 @@ TEST_F(PostExportPanel, ViewerCheckDefaultsFromTheStoredPath)
     EXPECT_TRUE(panel->OpenViewerCheck()->getCheck());
     EXPECT_EQ(panel->ViewerPathField()->getText(), "/opt/glimmer viewer/glimmer");
     // What is shown is what the next conversion uses, without touching the controls.
-    EXPECT_TRUE(record.bOpenInViewer);
-    EXPECT_EQ(record.sViewerPath, "/opt/glimmer viewer/glimmer");
+    EXPECT_TRUE(record.openInViewer);
+    EXPECT_EQ(record.viewerPath, "/opt/glimmer viewer/glimmer");
 
     settings.writeIntEntry("Program", "Open in Glimmer", 0);
     Build(&settings);
     EXPECT_FALSE(panel->OpenViewerCheck()->getCheck());
-    EXPECT_FALSE(record.bOpenInViewer);
+    EXPECT_FALSE(record.openInViewer);
 
     panel->OpenViewerCheck()->setCheck(TRUE, TRUE);
-    EXPECT_TRUE(record.bOpenInViewer);
+    EXPECT_TRUE(record.openInViewer);
     panel->OpenViewerCheck()->setCheck(FALSE, TRUE);
-    EXPECT_FALSE(record.bOpenInViewer);
+    EXPECT_FALSE(record.openInViewer);
 }
 
 TEST_F(PostExportPanel, CommittedFieldsReachTheRecord)
@@ -80,30 +80,30 @@ TEST_F(PostExportPanel, CommittedFieldsReachTheRecord)
     Commit(panel->ArgumentsField(), "\"a b\" --x=1");
     Commit(panel->WorkingDirectoryField(), "/tmp/out dir");
     Commit(panel->ViewerPathField(), "/opt/viewer");
-    EXPECT_EQ(record.sClPostTarget, "/usr/bin/post tool");
-    EXPECT_EQ(record.sClPostArgs, "\"a b\" --x=1");
-    EXPECT_EQ(record.sClPostCWD, "/tmp/out dir");
-    EXPECT_EQ(record.sViewerPath, "/opt/viewer");
+    EXPECT_EQ(record.postExportCommand, "/usr/bin/post tool");
+    EXPECT_EQ(record.postExportArguments, "\"a b\" --x=1");
+    EXPECT_EQ(record.postExportDirectory, "/tmp/out dir");
+    EXPECT_EQ(record.viewerPath, "/opt/viewer");
     // A sender that is no field of the panel changes nothing.
     panel->handle(panel->OpenViewerCheck(), FXSEL(SEL_COMMAND, CPostExportOptions::ID_FIELD), nullptr);
-    EXPECT_EQ(record.sClPostTarget, "/usr/bin/post tool");
+    EXPECT_EQ(record.postExportCommand, "/usr/bin/post tool");
 }
 
 TEST_F(PostExportPanel, StoredCommandWinsAndSavingStoresTheRecordNotTheTypedText)
 {
     FXRegistry settings;
     settings.writeStringEntry("Program", "Command", "/stored/cmd");
-    record.sClPostTarget = "/record/cmd";
-    record.sClPostArgs = "from record";
+    record.postExportCommand = "/record/cmd";
+    record.postExportArguments = "from record";
     Build(&settings);
-    EXPECT_EQ(record.sClPostTarget, "/stored/cmd");
+    EXPECT_EQ(record.postExportCommand, "/stored/cmd");
     EXPECT_EQ(panel->CommandField()->getText(), "/stored/cmd");
-    EXPECT_EQ(record.sClPostArgs, "from record");
+    EXPECT_EQ(record.postExportArguments, "from record");
     EXPECT_EQ(panel->ArgumentsField()->getText(), "from record");
 
     panel->CommandField()->setText("/typed/but/not/committed");
     panel->ViewerPathField()->setText("/typed/viewer");
-    EXPECT_EQ(record.sClPostTarget, "/stored/cmd");
+    EXPECT_EQ(record.postExportCommand, "/stored/cmd");
     panel->SaveSettings(&settings);
     EXPECT_STREQ(settings.readStringEntry("Program", "Command", ""), "/stored/cmd");
     EXPECT_STREQ(settings.readStringEntry("Program", "Command arguments", ""), "from record");
@@ -113,14 +113,14 @@ TEST_F(PostExportPanel, StoredCommandWinsAndSavingStoresTheRecordNotTheTypedText
 
 TEST_F(PostExportPanel, WithoutSettingsFieldsShowTheRecord)
 {
-    record.sClPostTarget = "cmd";
-    record.sClPostCWD = "/work";
+    record.postExportCommand = "cmd";
+    record.postExportDirectory = "/work";
     Build(nullptr);
     EXPECT_EQ(panel->CommandField()->getText(), "cmd");
     EXPECT_EQ(panel->WorkingDirectoryField()->getText(), "/work");
     EXPECT_FALSE(panel->OpenViewerCheck()->getCheck());
     // Options loaded elsewhere show after a refresh.
-    record.sClPostArgs = "--new";
+    record.postExportArguments = "--new";
     panel->Refresh();
     EXPECT_EQ(panel->ArgumentsField()->getText(), "--new");
 }
@@ -141,7 +141,7 @@ TEST_F(PostExportPanel, BrowsingUpdatesFieldAndRecordAtOnce)
     panel->handle(nullptr, FXSEL(SEL_COMMAND, CPostExportOptions::ID_BROWSE), nullptr);
     EXPECT_EQ(title, "Select location of Glimmer");
     EXPECT_EQ(panel->ViewerPathField()->getText(), viewer.c_str());
-    EXPECT_EQ(record.sViewerPath, viewer);
+    EXPECT_EQ(record.viewerPath, viewer);
 }
 
 }  // namespace
