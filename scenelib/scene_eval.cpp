@@ -70,7 +70,6 @@ int initRuntime(ZumScene& scene) {
     const size_t count = scene.nodes.size();
     try {
         scene.runtime = std::make_unique<SceneRuntime>();
-        scene.runtime->cachedFrame.assign(count, 0.0f);
         scene.runtime->cachedWorld.resize(count);
         scene.runtime->frameZeroWorld.resize(count);
     } catch (const std::bad_alloc&) {
@@ -78,8 +77,9 @@ int initRuntime(ZumScene& scene) {
         return 1;
     }
     setFrame(scene, 0);
-    for (uint32_t n = 0; n < count; ++n) scene.runtime->frameZeroWorld[n] = getWorldMatrixUncached(scene, n);
+    computeWorldMatrices(scene, scene.runtime->frameZeroWorld);
     scene.runtime->cachedWorld = scene.runtime->frameZeroWorld;
+    scene.runtime->cachedFrame = 0;
     return 0;
 }
 
@@ -164,14 +164,47 @@ Matrix getWorldMatrixUncached(const ZumScene& scene, uint32_t node) {
     return world;
 }
 
+void computeWorldMatrices(const ZumScene& scene, std::vector<Matrix>& world) {
+    // Each node's world is its local matrix times its parent's, computed once, so a chain of
+    // any depth costs what the same number of siblings does. The products are the ones
+    // getWorldMatrixUncached forms from the root down, so both give the same values.
+    const size_t count = scene.nodes.size();
+    world.resize(count);
+    enum : uint8_t { Pending, OnPath, Done };
+    std::vector<uint8_t> state(count, Pending);
+    std::vector<uint32_t> path;
+    for (uint32_t start = 0; start < count; ++start) {
+        // Up the parents to a finished node or a root, then back down.
+        for (uint32_t at = start; state[at] == Pending;) {
+            state[at] = OnPath;
+            path.push_back(at);
+            const int32_t parent = scene.nodes[at].parentIndex;
+            if (parent < 0 || static_cast<size_t>(parent) >= count) break;
+            at = static_cast<uint32_t>(parent);
+        }
+        while (!path.empty()) {
+            const uint32_t node = path.back();
+            path.pop_back();
+            const int32_t parent = scene.nodes[node].parentIndex;
+            // A parent still on the path closes a cycle (a malformed file): the node is taken
+            // as a root there.
+            const bool hasParent = parent >= 0 && static_cast<size_t>(parent) < count &&
+                                   state[static_cast<size_t>(parent)] == Done;
+            world[node] = hasParent ? matrixMultiply(getLocalMatrix(scene, node), world[static_cast<size_t>(parent)])
+                                    : getLocalMatrix(scene, node);
+            state[node] = Done;
+        }
+    }
+}
+
 Matrix getWorldMatrix(ZumScene& scene, uint32_t node) {
     SceneRuntime* runtime = scene.runtime.get();
     if (!runtime || node >= runtime->cachedWorld.size() || node >= runtime->frameZeroWorld.size())
         return getWorldMatrixUncached(scene, node);
     if (runtime->frame == 0) return runtime->frameZeroWorld[node];
-    if (runtime->frame != runtime->cachedFrame[node]) {
-        runtime->cachedWorld[node] = getWorldMatrixUncached(scene, node);
-        runtime->cachedFrame[node] = runtime->frame;
+    if (runtime->frame != runtime->cachedFrame) {
+        computeWorldMatrices(scene, runtime->cachedWorld);
+        runtime->cachedFrame = runtime->frame;
     }
     return runtime->cachedWorld[node];
 }

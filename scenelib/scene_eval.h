@@ -31,6 +31,8 @@ Matrix getTransformation(const ZumScene& scene, uint32_t node);
 Matrix getLocalMatrix(const ZumScene& scene, uint32_t node);
 // Local x parent's world, recursively, at the current frame.
 Matrix getWorldMatrixUncached(const ZumScene& scene, uint32_t node);
+// Every node's world matrix at the current frame, in one pass over the nodes.
+void computeWorldMatrices(const ZumScene& scene, std::vector<Matrix>& world);
 // The same through the runtime's cache (frame 0 always gives the stored frame-0 matrix).
 Matrix getWorldMatrix(ZumScene& scene, uint32_t node);
 // Skinning matrix of bone node `boneNode` for mesh node `meshNode`:

@@ -13,7 +13,7 @@ struct SceneRuntime {
     float frame = 0;         // the current frame, as last set
     float fraction = 0;      // frame - wholeFrame
     int32_t wholeFrame = 0;  // frame truncated toward zero
-    std::vector<float> cachedFrame;       // numNodes: frame of each cached world matrix
+    float cachedFrame = 0;                // the frame cachedWorld was computed for
     std::vector<Matrix> cachedWorld;      // numNodes world matrices at cachedFrame
     std::vector<Matrix> frameZeroWorld;   // numNodes world matrices at frame 0
 };

@@ -193,6 +193,31 @@ TEST(SceneEvaluation, WorldMatricesInterpolateAndCache) {
     EXPECT_FLOAT_EQ(getWorldMatrix(scene, 1)[12], 140);
 }
 
+TEST(SceneEvaluation, OnePassWorldMatricesEqualTheWalkUpTheParents) {
+    // A deep chain with side branches, parents listed after their children for part of it,
+    // animated so that frames other than 0 go through the cache as well.
+    ZumScene scene;
+    scene.numFrames = 3;
+    constexpr uint32_t kCount = 3000;
+    scene.nodes.resize(kCount);
+    for (uint32_t n = 0; n < kCount; ++n) {
+        ZumNode& node = scene.nodes[n];
+        node.parentIndex = n == 0 ? -1 : int32_t(n % 7 == 0 ? n / 2 : n - 1);
+        if (n > 2000) node.parentIndex = n + 1 < kCount ? int32_t(n + 1) : 1000;  // parents after children
+        node.animationFlags = AnimPosition;
+        node.positionTrack = {0.5f, 1, 0, 0.25f, 1.5f, 0, 0, 2, 0.125f};
+        node.rotationTrack = {0, 0, std::sin(0.01f * float(n)), std::cos(0.01f * float(n))};
+    }
+    ASSERT_EQ(initRuntime(scene), 0);
+    for (const float frame : {0.0f, 1.5f, 2.0f}) {
+        setFrame(scene, frame);
+        for (uint32_t n = 0; n < kCount; n += 37) {
+            const Matrix cached = getWorldMatrix(scene, n), walked = getWorldMatrixUncached(scene, n);
+            for (int i = 0; i < 16; ++i) ASSERT_EQ(cached[i], walked[i]) << "node " << n << " frame " << frame;
+        }
+    }
+}
+
 TEST(SceneEvaluation, IndexedTracksAndMatrixTracks) {
     ZumScene scene;
     scene.numFrames = 4;
