@@ -1,7 +1,5 @@
 #include "app/conversion_worker.h"
 
-#include <unistd.h>
-
 #include "app/export_options.h"
 
 namespace {
@@ -19,13 +17,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 bool HasSeparator(const std::string& path) { return path.find_first_of("\\/") != std::string::npos; }
 
-void ChangeDirectory(const std::string& directory) {
-    if (directory.empty()) return;
-    // A directory that cannot be entered leaves the current one; the conversion reports its
-    // own failures if that matters.
-    (void)::chdir(directory.c_str());
-}
-
 }  // namespace
 
 int32_t OutputKindFromPath(std::string_view outputPath) {
@@ -42,40 +33,19 @@ std::string ResolveBareName(const std::string& path, const std::string& startDir
     return startDirectory + "/" + path;
 }
 
-bool ConversionThread(ConversionJob* job, const ConversionStages& stages) {
-    if (job == nullptr) return false;
-    if (job->setConversionState) job->setConversionState(1);
-    if (stages.initParser) stages.initParser();
-    if (stages.load) stages.load(job->inputPath);
-
-    bool written = false;
-    if (stages.hasDocument && stages.hasDocument() && stages.build) {
-        // The scene builder works on the job's copy, never on the record the GUI edits.
-        std::unique_ptr<zum::ZumScene> scene = stages.build(job->options);
-        if (scene) {
-            ExportOptionsRecord& options = job->options;
-            options.outputKind = OutputKindFromPath(job->outputPath);
-            options.SaveOptionsFile(nullptr);  // formats optionsText for the writer
-            options.outputPath = job->outputPath;
-            written = stages.write && stages.write(job->outputPath.c_str(), options, *scene, kHistoryText, true);
-            if (written && stages.addRecent) stages.addRecent(job->outputPath);
-            options.outputPath.clear();
-        }
-    }
-
-    if (stages.shutdownParser) stages.shutdownParser();
-    if (job->setConversionState) job->setConversionState(2);
-    return written;
-}
-
-void ConversionWorker::Start(ConversionJob job, ConversionStages stages) {
+void ConversionWorker::Start(ConversionJob job, ConvertFunction convert, Diagnostics::Sink sink,
+                             ConversionReports reports) {
     Wait();
     job_ = std::move(job);
-    stages_ = std::move(stages);
     written_ = false;
     running_ = true;
-    thread_ = std::thread([this] {
-        written_ = ConversionThread(&job_, stages_);
+    thread_ = std::thread([this, convert = std::move(convert), sink = std::move(sink), reports = std::move(reports)] {
+        if (reports.setConversionState) reports.setConversionState(1);
+        Diagnostics diagnostics(sink);
+        const bool written = convert && convert(job_, diagnostics, nullptr);
+        if (written && reports.written) reports.written(job_.outputPath);
+        written_ = written;
+        if (reports.setConversionState) reports.setConversionState(2);
         running_ = false;
     });
 }
@@ -84,15 +54,12 @@ void ConversionWorker::Wait() {
     if (thread_.joinable()) thread_.join();
 }
 
-void StartConversion(const ConversionRequest& request, ConversionWorker& worker, ConversionStages stages) {
-    // The job and the current directory belong to the running conversion until it ends.
+void StartConversion(const ConversionRequest& request, ConversionWorker& worker, ConvertFunction convert,
+                     Diagnostics::Sink sink, ConversionReports reports) {
     worker.Wait();
-
     ConversionJob job;
     job.inputPath = ResolveBareName(request.inputPath, request.startDirectory);
     job.outputPath = ResolveBareName(request.outputPath, request.startDirectory);
-    ChangeDirectory(HasSeparator(request.outputPath) ? request.lastSaveDirectory : request.startDirectory);
     if (request.options != nullptr) job.options.Assign(*request.options);
-    job.setConversionState = request.setConversionState;
-    worker.Start(std::move(job), std::move(stages));
+    worker.Start(std::move(job), std::move(convert), std::move(sink), std::move(reports));
 }

@@ -1,8 +1,9 @@
-// Starting a conversion and the worker that runs it: the job block's path rules, the process's
-// current directory, one worker thread at a time, and the conversion procedure itself.
+// Starting a conversion from the window and the worker thread that runs it: the job's path
+// rules, one worker at a time.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,9 +21,12 @@ int32_t OutputKindFromPath(std::string_view outputPath);
 // A bare file name (neither "\\" nor "/") is prefixed with `startDirectory` and "/".
 std::string ResolveBareName(const std::string& path, const std::string& startDirectory);
 
-// The conversion procedure, run on the worker (or on the caller's thread): load, build, write.
-// Returns true when the output was written. With no job it returns false at once.
-bool ConversionThread(ConversionJob* job, const ConversionStages& stages);
+// What the worker reports while it runs: the conversion state (1 running, 2 finished) and,
+// after a conversion that wrote its output, the output path. Either may be empty.
+struct ConversionReports {
+    std::function<void(int state)> setConversionState;
+    std::function<void(const std::string& outputPath)> written;
+};
 
 // One worker thread at a time; waits for the previous one before starting the next and on
 // destruction (without time-out).
@@ -33,8 +37,9 @@ public:
     ConversionWorker& operator=(const ConversionWorker&) = delete;
     ~ConversionWorker() { Wait(); }
 
-    // Waits for an earlier worker, stores the job and runs ConversionThread on a new thread.
-    void Start(ConversionJob job, ConversionStages stages);
+    // Waits for an earlier worker, then runs `convert` on the job on a new thread, logging
+    // into a Diagnostics with `sink`.
+    void Start(ConversionJob job, ConvertFunction convert, Diagnostics::Sink sink, ConversionReports reports);
     void Wait();
     bool IsRunning() const { return running_.load(); }
     // Whether the last finished conversion wrote its output.
@@ -46,20 +51,16 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> written_{false};
     ConversionJob job_;
-    ConversionStages stages_;
 };
 
 // What the window hands to StartConversion.
 struct ConversionRequest {
     std::string inputPath;
     std::string outputPath;
-    std::string startDirectory;      // the current directory when the program started
-    std::string lastSaveDirectory;   // the window's last save directory
+    std::string startDirectory;  // the current directory when the program started
     const ExportOptionsRecord* options = nullptr;  // the current options, copied
-    std::function<void(int state)> setConversionState;
 };
 
-// Applies the path rules, changes the current directory (the start directory when the output
-// is a bare name, otherwise the last save directory; an empty name leaves it unchanged) and
-// starts the worker.
-void StartConversion(const ConversionRequest& request, ConversionWorker& worker, ConversionStages stages);
+// Applies the path rules (bare names are taken from the start directory) and starts the worker.
+void StartConversion(const ConversionRequest& request, ConversionWorker& worker, ConvertFunction convert,
+                     Diagnostics::Sink sink, ConversionReports reports);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,12 +148,14 @@ bool runColladaFile(const char* path) {
     options.triangleSort = TriSortNone;
     options.primitiveType = 0;
     options.interleaved = false;
-    CSceneBuilder builder;
-    if (!builder.buildDescription(document.get(), options)) {
+    Diagnostics diagnostics;
+    std::optional<DescribedScene> described = describeScene(*document, options, diagnostics);
+    if (!described) {
         std::fprintf(stderr, "%s: no scene to convert\n", path);
         return false;
     }
-    const std::unique_ptr<zum::ZumScene> scene = RunExportDriver(builder.description(), options);
+    const std::unique_ptr<zum::ZumScene> scene =
+        RunExportDriver(described->description, applyDecisions(options, described->decisions), diagnostics);
     if (!scene) {
         std::fprintf(stderr, "%s: export failed\n", path);
         return false;

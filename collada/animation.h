@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/diagnostics.h"
 #include "app/export_options.h"
 #include "collada/animation_curve.h"
 #include "collada/data_source.h"
@@ -84,5 +85,5 @@ std::vector<const CEl_Channel*> documentChannels(const CEl_Collada& document);
 // record gets one transform per frame, the node's transform elements in document order with
 // the animated values put in, as the record's transform is made. Sets the description's frame
 // range (both 0 without animated records). `options.frameRate` > 0 fixes the frame period.
-void sampleAnimations(CEl_Collada& document, CSceneDescription& description, ExportOptionsRecord& options,
-                      int32_t upAxisState);
+void sampleAnimations(const CEl_Collada& document, CSceneDescription& description, const ExportOptionsRecord& options,
+                      int32_t upAxisState, Diagnostics& diagnostics);

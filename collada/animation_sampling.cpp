@@ -4,7 +4,6 @@
 #include <span>
 #include <unordered_map>
 
-#include "app/log.h"
 #include "collada/animation.h"
 #include "collada/animation_frames.h"
 #include "collada/animation_target.h"
@@ -18,7 +17,6 @@ constexpr int64_t kMaxSamples = 2'000'000;
 // Frames times channels: bounds the time a file with a great many channels takes.
 constexpr int64_t kMaxChannelEvaluations = 50'000'000;
 
-enum WarningIndex { kWarnUnsupportedInterpolation = 3, kWarnMixedInterpolation = 4 };
 
 struct BoundChannel {
     AnimationCurve curve;
@@ -35,7 +33,7 @@ struct AnimatedNode {
 // The channels that drive a transform element of a node with a record, grouped by node in
 // first-seen order. Channels whose target resolves to nothing are left out silently.
 std::vector<AnimatedNode> bindChannels(const CElementRegistry& registry, std::span<const CEl_Channel* const> channels,
-                                       size_t recordCount) {
+                                       size_t recordCount, Diagnostics& diagnostics) {
     std::vector<AnimatedNode> animated;
     std::unordered_map<const CEl_Node*, size_t> byNode;  // lookups only, never iterated
     for (const CEl_Channel* channel : channels) {
@@ -50,8 +48,8 @@ std::vector<AnimatedNode> bindChannels(const CElementRegistry& registry, std::sp
         if (record < 0 || static_cast<size_t>(record) >= recordCount) continue;
         std::optional<AnimationCurve> curve = channel->curve();
         if (!curve) continue;
-        if (hasUnsupportedInterpolation(*curve)) WarnOnce(kWarnUnsupportedInterpolation);
-        if (hasMixedInterpolation(*curve)) WarnOnce(kWarnMixedInterpolation);
+        if (hasUnsupportedInterpolation(*curve)) diagnostics.warnOnce(kWarnUnsupportedInterpolation);
+        if (hasMixedInterpolation(*curve)) diagnostics.warnOnce(kWarnMixedInterpolation);
         const auto [at, added] = byNode.emplace(binding->node, animated.size());
         if (added) animated.push_back({binding->node, static_cast<size_t>(record), {}});
         animated[at->second].channels.push_back({std::move(*curve), binding->element, binding->slots});
@@ -78,12 +76,12 @@ void sampleNode(const AnimatedNode& animated, const FrameTiming& timing, int32_t
 
 }  // namespace
 
-void sampleAnimations(CEl_Collada& document, CSceneDescription& description, ExportOptionsRecord& options,
-                      int32_t upAxisState) {
+void sampleAnimations(const CEl_Collada& document, CSceneDescription& description, const ExportOptionsRecord& options,
+                      int32_t upAxisState, Diagnostics& diagnostics) {
     description.firstFrame = 0;
     description.lastFrame = 0;
     const std::vector<const CEl_Channel*> channels = documentChannels(document);
-    const std::vector<AnimatedNode> animated = bindChannels(document.registry(), channels, description.nodes.size());
+    const std::vector<AnimatedNode> animated = bindChannels(document.registry(), channels, description.nodes.size(), diagnostics);
     if (animated.empty()) return;
 
     std::vector<const AnimationCurve*> curves;
@@ -94,8 +92,8 @@ void sampleAnimations(CEl_Collada& document, CSceneDescription& description, Exp
     const std::optional<FrameTiming> timing = chooseFrameTiming(curves, options.frameRate, maxFrames);
     if (!timing) return;
     if (timing->coarsened)
-        LogMessage(50, "Warning: Sampling the animation every %g seconds to keep it within %lld frames.",
-                   timing->period, static_cast<long long>(timing->last - timing->first + 1));
+        diagnostics.message("Warning: Sampling the animation every %g seconds to keep it within %lld frames.",
+                            timing->period, static_cast<long long>(timing->last - timing->first + 1));
 
     for (const AnimatedNode& node : animated) sampleNode(node, *timing, upAxisState, description.nodes[node.record]);
     description.firstFrame = static_cast<int32_t>(timing->first);

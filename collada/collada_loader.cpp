@@ -5,8 +5,6 @@
 
 #include <vector>
 
-#include "app/converter_context.h"
-#include "app/log.h"
 #include "collada/streaming_reader.h"
 #include "collada/text_parse.h"
 
@@ -108,35 +106,38 @@ std::unique_ptr<CEl_Collada> buildColladaDocument(const void* rootElement) {
     return buildDocument(static_cast<xmlNode*>(const_cast<void*>(rootElement)));
 }
 
-std::unique_ptr<CEl_Collada> parseColladaFile(const char* path) {
+std::unique_ptr<CEl_Collada> parseColladaFile(const char* path, Diagnostics& diagnostics) {
     if (!path) return nullptr;
     StreamedDocument read = readColladaStream(path, nullptr, 0, kParseOptions);
     // Well-formed XML whose root is not a COLLADA element is not a scene either; say so, or the
     // conversion would end with no word of why.
-    if (!read.document) LogMessage(0, "Failed to parse %s\n", path);
+    if (!read.document) diagnostics.message("Failed to parse %s\n", path);
     return std::move(read.document);
 }
 
-std::unique_ptr<CEl_Collada> parseColladaMemory(const char* data, size_t size, const char* label) {
+std::unique_ptr<CEl_Collada> parseColladaMemory(const char* data, size_t size, const char* label,
+                                                Diagnostics& diagnostics) {
     if (!data || size > static_cast<size_t>(INT32_MAX)) return nullptr;
     StreamedDocument read =
         readColladaStream(label, data, size, kParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!read.parsed) LogMessage(0, "Failed to parse %s\n", label ? label : "");
+    if (!read.parsed) diagnostics.message("Failed to parse %s\n", label ? label : "");
     return std::move(read.document);
 }
 
-CColladaReader::CColladaReader() { InitColladaParser(); }
+std::unique_ptr<CEl_Collada> parseColladaFile(const char* path) {
+    Diagnostics dropped;
+    return parseColladaFile(path, dropped);
+}
 
-CColladaReader::~CColladaReader() { ShutdownColladaParser(); }
+std::unique_ptr<CEl_Collada> parseColladaMemory(const char* data, size_t size, const char* label) {
+    Diagnostics dropped;
+    return parseColladaMemory(data, size, label, dropped);
+}
 
-bool CColladaReader::load(const char* path) {
-    if (!path) return false;
-    LogMessage(0, "Parsing %s", path);
-    std::unique_ptr<CEl_Collada> document = parseColladaFile(path);
-    if (document) {
-        const int32_t upAxis = documentUpAxisState(document.get());
-        GetConverterContext().SetDocument(std::move(document), upAxis);
-    }
-    LogMessage(0, "Complete.\n");
-    return true;
+std::unique_ptr<CEl_Collada> readColladaDocument(const char* path, Diagnostics& diagnostics) {
+    if (!path) return nullptr;
+    diagnostics.message("Parsing %s", path);
+    std::unique_ptr<CEl_Collada> document = parseColladaFile(path, diagnostics);
+    diagnostics.message("Complete.\n");
+    return document;
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "app/diagnostics.h"
 #include "collada/element.h"
 
 // Once per process (or per conversion) before and after loading; pairs of calls are harmless.
@@ -20,24 +21,18 @@ void ShutdownColladaParser();
 // Parses a file into a finished, resolved document. Logs only "Failed to parse %s\n" when
 // the XML does not parse. Null when it does not parse or the root element is not named
 // COLLADA (any letter case).
+std::unique_ptr<CEl_Collada> parseColladaFile(const char* path, Diagnostics& diagnostics);
+// The same from a memory buffer; `label` is the name used in the log line.
+std::unique_ptr<CEl_Collada> parseColladaMemory(const char* data, size_t size, const char* label,
+                                                Diagnostics& diagnostics);
+// Both without a log, for callers that only want the document (tests, fuzzing, benchmarks).
 std::unique_ptr<CEl_Collada> parseColladaFile(const char* path);
-// The same from a memory buffer (tests, fuzzing); `label` is the name used in the log line.
 std::unique_ptr<CEl_Collada> parseColladaMemory(const char* data, size_t size, const char* label);
+
+// The read stage of a conversion: logs "Parsing %s", parses the file and ends with
+// "Complete.\n" whatever happened. Null when the file does not parse.
+std::unique_ptr<CEl_Collada> readColladaDocument(const char* path, Diagnostics& diagnostics);
 
 // Walks an already parsed DOM (an xmlNode* of libxml2, the root element) into a new document
 // and runs the resolve pass. Null when the root is missing or not named COLLADA.
 std::unique_ptr<CEl_Collada> buildColladaDocument(const void* rootElement);
-
-class CColladaReader {
-public:
-    CColladaReader();
-    ~CColladaReader();
-    CColladaReader(const CColladaReader&) = delete;
-    CColladaReader& operator=(const CColladaReader&) = delete;
-
-    // Logs "Parsing %s", parses and builds the document, hands it to the converter context
-    // (which then owns it and takes its up-axis state), and always ends with "Complete.\n".
-    // A file that does not parse logs "Failed to parse %s\n" and leaves the context's
-    // document as it was. Returns false only for a null path.
-    bool load(const char* path);
-};

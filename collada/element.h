@@ -20,7 +20,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/converter_context.h"
 
 // Type ids of the understood elements. The numbers are fixed: libraries are looked up by them
 // and the registry's list keys reuse them.
@@ -267,7 +266,7 @@ class CEl_Scene;
 
 // The document root (the COLLADA element). Owns the registry and through it every element;
 // handed to the converter context, which owns it from then on.
-class CEl_Collada : public CEl_Base, public ConverterDocument {
+class CEl_Collada : public CEl_Base {
 public:
     CEl_Collada() : CEl_Base(TypeCollada) {}
 

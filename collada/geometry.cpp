@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "app/log.h"
 #include "collada/text_parse.h"
 #include "scenelib/polygon_triangulation.h"
 
@@ -56,7 +55,7 @@ void CEl_Primitive::slotInput(const CEl_Input& input, int32_t offset) {
         case SemanticColor: slot = &colour_; break;
         case SemanticTexCoord:
             if (texCoordSlotCount_ >= kMaxTexCoordSets) {
-                WarnOnce(2);
+                droppedTexCoordSets_ = true;
                 return;
             }
             slot = &texCoords_[static_cast<size_t>(texCoordSlotCount_)];

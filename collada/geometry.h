@@ -88,6 +88,8 @@ public:
     int32_t indexStride() const { return indexStride_; }
     int64_t triangleCount() const { return triangleCount_; }
     int32_t texCoordSlotCount() const { return texCoordSlotCount_; }
+    // The group had more texture-coordinate inputs than a mesh can hold; the extra ones are left out.
+    bool droppedTexCoordSets() const { return droppedTexCoordSets_; }
     const InputSlot& positionSlot() const { return position_; }
     const InputSlot& normalSlot() const { return normal_; }
     const InputSlot& colourSlot() const { return colour_; }
@@ -129,6 +131,7 @@ protected:
     std::array<InputSlot, kMaxTexCoordSets> texCoords_{};
     InputSlot colour_;
     int32_t texCoordSlotCount_ = 0;
+    bool droppedTexCoordSets_ = false;
     int64_t triangleCount_ = 0;
     bool prepared_ = false;
     bool prepareResult_ = false;

@@ -50,7 +50,7 @@ int32_t buildMaterial(CEl_Base& element, CSceneDescription& description, const E
     if (CEl_Effect* effect = material->effect()) {
         if (effect->profileCommon() && effect->profileCommon()->technique())
             FillFromTechnique(*effect->profileCommon()->technique(), record, options.invertTransparency);
-        if (effect->profileGlsl()) writeEffect(record, *material);
+        if (effect->profileGlsl()) composeEffectFile(record, *material, description.effectFiles);
     }
     description.materials.push_back(std::move(record));
     const auto index = static_cast<int32_t>(description.materials.size() - 1);

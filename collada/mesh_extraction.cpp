@@ -5,10 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/log.h"
 #include "collada/corner_sharing.h"
-#include "collada/extraction_prefetch.h"
-#include "collada/split_extraction.h"
 #include "collada/text_parse.h"
 
 int32_t lookupMaterialIndex(const std::vector<CEl_Instance_Material*>& bindings, const char* symbol) {
@@ -43,13 +40,23 @@ private:
     std::unordered_map<std::string, int32_t> bySymbol_;  // lookups only
 };
 
+// The first corner without a normal switches the export of normals off for the rest of the
+// conversion; returns the new setting.
+bool dropNormals(const CNodeDescription& record, MeshExtractionContext& context) {
+    context.diagnostics.message("Disabling the export of normals as mesh '%s' has none.\n", record.name.c_str());
+    context.decisions.normalsDropped = true;
+    return false;
+}
+
 // Corners whose source indices repeat an earlier corner's share its description entries, so
 // values are fetched and stored once per distinct index set. What is logged and counted stays
 // per corner: the skin warning counts every corner with a position, and the normals message
 // fires at the first corner without a normal.
 void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVertexSource* skin,
                     MeshExtractionContext& context) {
-    ExportOptionsRecord& options = *context.options;
+    const ExportOptionsRecord& options = context.options;
+    Diagnostics& diagnostics = context.diagnostics;
+    bool exportNormals = options.exportNormals && !context.decisions.normalsDropped;
     CMeshDescription& mesh = record.mesh;
     // A skin always poses the vertices; its bone data is kept only when skins are exported.
     const bool collectSkin = skin && options.exportSkin;
@@ -59,7 +66,7 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
     // A corner after the export of normals is switched off keeps no normal entry, while
     // earlier corners of its position have one.
     const bool followsFromStart = mesh.positions.empty() && mesh.triangles.empty();
-    const bool normalsAtStart = options.exportNormals;
+    const bool normalsAtStart = exportNormals;
     int64_t cornersWithPosition = 0;
 
     std::vector<CTexCoordSetDescription> sets;
@@ -68,16 +75,14 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
     // The triangle count is bounded by the index list the group already holds, so the file's
     // count attribute cannot inflate this.
     const size_t triangleCount = primitive.prepare() ? static_cast<size_t>(primitive.triangleCount()) : 0;
-    if (!skin && context.splitFromTriangles > 0 && triangleCount >= uint64_t(context.splitFromTriangles) &&
-        extractInTwoHalves(primitive, record, options, context.upAxisState))
-        return;
+    if (primitive.droppedTexCoordSets()) diagnostics.warnOnce(kWarnTooManyUvSets);
     mesh.triangles.reserve(mesh.triangles.size() + triangleCount);
     const int width = 3 + primitive.texCoordSlotCount();
     CornerSetTable table(width);
     const size_t entries = expectedEntries(triangleCount);
     table.reserve(entries);
     mesh.positions.reserve(mesh.positions.size() + entries);
-    if (options.exportNormals) mesh.normals.reserve(mesh.normals.size() + entries);
+    if (exportNormals) mesh.normals.reserve(mesh.normals.size() + entries);
 
     struct CornerState {
         int32_t indices[kCornerSlotCount];
@@ -118,13 +123,11 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
             if (state.isShared) {
                 const SharedCorner& shared = state.shared;
                 if (collectSkin && !shared.skinned) ++positionsWithoutSkin;
-                if (options.exportNormals) {
+                if (exportNormals) {
                     if (shared.hasNormal) {
                         out.normals[kk] = shared.normal;
                     } else {
-                        LogMessage(50, "Disabling the export of normals as mesh '%s' has none.\n",
-                                   record.name.c_str());
-                        options.exportNormals = false;
+                        exportNormals = dropNormals(record, context);
                     }
                 }
                 if (options.exportVertexColor) out.colours[kk] = shared.colour;
@@ -136,17 +139,16 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
             SharedCorner fresh;
             fresh.hasNormal = corner.hasNormal;
             fresh.skinned = true;
-            if (skin && !skin->skinVertex(state.indices[0], corner, skinVertices)) {
+            if (skin && !skin->skinVertex(state.indices[0], corner, skinVertices, diagnostics)) {
                 ++positionsWithoutSkin;
                 fresh.skinned = false;
             }
-            if (options.exportNormals) {
+            if (exportNormals) {
                 if (corner.hasNormal) {
                     fresh.normal = storeUnitNormal(mesh.normals, corner, context.upAxisState);
                     out.normals[kk] = fresh.normal;
                 } else {
-                    LogMessage(50, "Disabling the export of normals as mesh '%s' has none.\n", record.name.c_str());
-                    options.exportNormals = false;
+                    exportNormals = dropNormals(record, context);
                 }
             }
             if (options.exportVertexColor && corner.hasColour) {
@@ -172,7 +174,7 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
         }
     }
 
-    mesh.entriesFollowPositions = followsFromStart && options.exportNormals == normalsAtStart;
+    mesh.entriesFollowPositions = followsFromStart && exportNormals == normalsAtStart;
     trimCapacity(mesh.positions);
     trimCapacity(mesh.normals);
     trimCapacity(mesh.colours);
@@ -186,7 +188,7 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
         if (positionsWithoutSkin == 0) {
             record.skinSets.push_back({"Skin", std::move(skinVertices)});
         } else {
-            LogMessage(50, "Warning: %s had %i (out of %i) vertices that are not affected by any bones.\n",
+            diagnostics.message("Warning: %s had %i (out of %i) vertices that are not affected by any bones.\n",
                        record.name.c_str(), static_cast<int>(positionsWithoutSkin),
                        static_cast<int>(positionsBefore + static_cast<size_t>(cornersWithPosition)));
         }
@@ -195,30 +197,12 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
 
 bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, const BindingTable& bindings,
                           SkinVertexSource* skin, MeshExtractionContext& context) {
-    ExportOptionsRecord& options = *context.options;
-    if (context.prefetch) {
-        const ExtractionSettings settings = extractionSettingsOf(options, context.upAxisState);
-        if (std::optional<PrefetchedGroup> ahead = context.prefetch->take(primitive, record, settings, skin != nullptr)) {
-            record.mesh = std::move(ahead->mesh);
-            ReplayLog(ahead->log);
-            if (ahead->normalsSwitchedOff) options.exportNormals = false;
-            record.materialIndex = bindings.lookup(primitive.material());
-            return true;
-        }
-    }
     extractCorners(primitive, record, skin, context);
     record.materialIndex = bindings.lookup(primitive.material());
-    if (context.prefetch) context.prefetch->noteSettings(extractionSettingsOf(options, context.upAxisState));
     return true;
 }
 
 }  // namespace
-
-void extractGroupAhead(CEl_Primitive& primitive, CNodeDescription& record, ExportOptionsRecord& options,
-                       int32_t upAxisState) {
-    MeshExtractionContext context{&options, upAxisState, nullptr};
-    extractCorners(primitive, record, nullptr, context);
-}
 
 bool extractPrimitive(CEl_Primitive& primitive, CNodeDescription& record,
                       const std::vector<CEl_Instance_Material*>& bindings, SkinVertexSource* skin,
@@ -233,7 +217,7 @@ bool extractMesh(CEl_Geometry& geometry, int32_t recordIndex, std::vector<CNodeD
     const std::vector<CEl_Primitive*> groups = geometry.primitives();
     const std::string name = records[static_cast<size_t>(recordIndex)].name;
     if (groups.empty()) {
-        LogMessage(50, "Error: No supported geometry data found for mesh \"%s\".\n", name.c_str());
+        context.diagnostics.message("Error: No supported geometry data found for mesh \"%s\".\n", name.c_str());
         return false;
     }
 
@@ -244,8 +228,8 @@ bool extractMesh(CEl_Geometry& geometry, int32_t recordIndex, std::vector<CNodeD
         return true;
     }
 
-    LogMessage(50, "Note: Splitting \"%s\" up into individual nodes as it is made up of %i meshes.\n",
-               name.c_str(), static_cast<int>(groups.size()));
+    context.diagnostics.message("Note: Splitting \"%s\" up into individual nodes as it is made up of %i meshes.\n",
+                                name.c_str(), static_cast<int>(groups.size()));
     // Indices, not references: appending records moves them.
     size_t target = records.size();
     for (size_t i = 0; i < groups.size(); ++i) {

@@ -8,32 +8,30 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/diagnostics.h"
 #include "app/export_options.h"
 #include "collada/geometry.h"
 #include "collada/scene_description.h"
+#include "collada/scene_decisions.h"
 #include "collada/scene_graph.h"
 
 // Skin data source for extraction (the skin controller's vertex weights). For the raw
 // position index of a corner it replaces the corner's position and normal by the skinned
 // bind pose and appends that position's influences to `vertices`; false (nothing appended)
-// when the position gets no skin data.
+// when the position gets no skin data. Its one-time warnings go to `diagnostics`.
 class SkinVertexSource {
 public:
     virtual ~SkinVertexSource() = default;
     virtual bool skinVertex(int32_t positionIndex, PrimitiveVertex& corner,
-                            std::vector<std::vector<CBoneInfluence>>& vertices) = 0;
+                            std::vector<std::vector<CBoneInfluence>>& vertices, Diagnostics& diagnostics) = 0;
 };
-
-class ExtractionPrefetch;
 
 // What one extraction needs from the conversion.
 struct MeshExtractionContext {
-    ExportOptionsRecord* options = nullptr;  // exportNormals may be switched off on the way
-    int32_t upAxisState = 0;                 // 2 converts (x, y, z) to (x, z, -y)
-    ExtractionPrefetch* prefetch = nullptr;  // groups extracted ahead, if any
-    // Groups of at least this many triangles are extracted on two threads when they can be;
-    // 0 never splits.
-    int64_t splitFromTriangles = 0;
+    const ExportOptionsRecord& options;
+    SceneDecisions& decisions;  // normalsDropped may be set on the way
+    Diagnostics& diagnostics;
+    int32_t upAxisState = 0;  // the document's axes, converted to the output's
 };
 
 
@@ -45,11 +43,6 @@ int32_t lookupMaterialIndex(const std::vector<CEl_Instance_Material*>& bindings,
 bool extractPrimitive(CEl_Primitive& primitive, CNodeDescription& record,
                       const std::vector<CEl_Instance_Material*>& bindings, SkinVertexSource* skin,
                       MeshExtractionContext& context);
-
-// The corners of a group without a skin into `record`, for extraction ahead of the builder:
-// everything extractPrimitive does but the material look-up.
-void extractGroupAhead(CEl_Primitive& primitive, CNodeDescription& record, ExportOptionsRecord& options,
-                       int32_t upAxisState);
 
 // The geometry into record `recordIndex` of `records`; with several groups, one child record
 // per group named "<name>-submesh<i>", whose indices are also appended to

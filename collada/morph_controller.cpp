@@ -1,6 +1,6 @@
 #include "collada/morph_controller.h"
 
-#include "app/log.h"
+#include "app/diagnostics.h"
 #include "collada/geometry.h"
 #include "collada/mesh_extraction.h"
 #include "collada/scene_graph.h"
@@ -47,24 +47,22 @@ bool CEl_Morph::resolve(CElementRegistry* registry) {
     return base_ != nullptr;
 }
 
-void logMorphTargetsNotExported(const std::string& meshName) {
-    LogMessage(50, "Warning: Morph targets are not exported; %s is exported with its base mesh.", meshName.c_str());
+void logMorphTargetsNotExported(const std::string& meshName, Diagnostics& diagnostics) {
+    diagnostics.message("Warning: Morph targets are not exported; %s is exported with its base mesh.", meshName.c_str());
 }
 
 bool extractMorphedMesh(const CEl_Morph& morph, const CEl_Instance_Controller& instance, CEl_Node& node,
-                        int32_t recordIndex, std::vector<CNodeDescription>& records, ExportOptionsRecord& options,
-                        int32_t upAxisState) {
+                        int32_t recordIndex, std::vector<CNodeDescription>& records, MeshExtractionContext& context) {
     CEl_Base* base = morph.base();
     if (!base || recordIndex < 0 || static_cast<size_t>(recordIndex) >= records.size()) return false;
     bool extracted = false;
     if (base->typeId() == TypeGeometry) {
-        MeshExtractionContext context{&options, upAxisState};
         extracted = extractMesh(*static_cast<CEl_Geometry*>(base), recordIndex, records, node.recordIndices(),
                                 instance.bindings(), nullptr, context);
     } else if (base->typeId() == TypeController && static_cast<CEl_Controller*>(base)->skin()) {
         extracted = extractSkinnedMesh(*static_cast<CEl_Controller*>(base)->skin(), instance, node, recordIndex,
-                                       records, options, upAxisState);
+                                       records, context);
     }
-    if (extracted) logMorphTargetsNotExported(records[static_cast<size_t>(recordIndex)].name);
+    if (extracted) logMorphTargetsNotExported(records[static_cast<size_t>(recordIndex)].name, context.diagnostics);
     return extracted;
 }

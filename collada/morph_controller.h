@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/diagnostics.h"
 #include "app/export_options.h"
 #include "collada/element.h"
 #include "collada/scene_description.h"
+
+struct MeshExtractionContext;
 
 class CEl_Instance_Controller;
 class CEl_Node;
@@ -54,11 +57,10 @@ private:
 };
 
 // Logs, for the mesh of record `meshName`, that its morph targets are left out.
-void logMorphTargetsNotExported(const std::string& meshName);
+void logMorphTargetsNotExported(const std::string& meshName, Diagnostics& diagnostics);
 
 // The extraction of a node whose instance_controller names a morph controller: the morph's
 // base mesh with the instance's material bindings into record `recordIndex`, skinned when the
 // base is a skin. False when nothing was extracted (the record stays a transform node).
 bool extractMorphedMesh(const CEl_Morph& morph, const CEl_Instance_Controller& instance, CEl_Node& node,
-                        int32_t recordIndex, std::vector<CNodeDescription>& records, ExportOptionsRecord& options,
-                        int32_t upAxisState);
+                        int32_t recordIndex, std::vector<CNodeDescription>& records, MeshExtractionContext& context);

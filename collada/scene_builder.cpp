@@ -1,13 +1,8 @@
 #include "collada/scene_builder.h"
 
-#include <optional>
 #include <string>
-#include <system_error>
 
-#include "app/converter_context.h"
-#include "app/log.h"
 #include "collada/animation.h"
-#include "collada/extraction_prefetch.h"
 #include "collada/geometry.h"
 #include "collada/material_hooks.h"
 #include "collada/mesh_extraction.h"
@@ -38,19 +33,22 @@ std::string RecordName(const CEl_Base& element, size_t index) {
 
 }  // namespace
 
-SceneBuilderHooks& GetSceneBuilderHooks() {
-    static SceneBuilderHooks hooks = [] {
-        SceneBuilderHooks readers;
-        installMaterialHooks(readers);
-        readers.sampleAnimations = sampleAnimations;
-        return readers;
-    }();
-    return hooks;
+SceneBuilderHooks documentReaders() {
+    SceneBuilderHooks readers;
+    installMaterialHooks(readers);
+    readers.sampleAnimations = sampleAnimations;
+    return readers;
+}
+
+std::optional<DescribedScene> describeScene(CEl_Collada& document, const ExportOptionsRecord& options,
+                                            Diagnostics& diagnostics) {
+    CSceneBuilder builder;
+    if (!builder.buildDescription(&document, options, diagnostics)) return std::nullopt;
+    return DescribedScene{std::move(builder.description()), builder.decisions()};
 }
 
 int32_t CSceneBuilder::buildMaterial(CEl_Base& material) {
-    const SceneBuilderHooks& hooks = GetSceneBuilderHooks();
-    if (hooks.buildMaterial) return hooks.buildMaterial(material, description_, *options_);
+    if (hooks_.buildMaterial) return hooks_.buildMaterial(material, description_, *options_);
     // Without the material reader: a record with the material's name and default values, so
     // that meshes still find their material by index.
     const char* name = material.getName() ? material.getName() : material.getId();
@@ -104,7 +102,7 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
     if (instanced && instanced->kind() == NodeController && list == &description_.nodes)
         placeLibrarySkin(record, worldOfRecord(parentIndex) );
 
-    const SceneBuilderHooks& hooks = GetSceneBuilderHooks();
+    const SceneBuilderHooks& hooks = hooks_;
     bool made = false;
     switch (node->kind()) {
         case NodePlain:
@@ -124,8 +122,7 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
             auto* geometry = instance ? dynamic_cast<CEl_Geometry*>(instance->target()) : nullptr;
             if (geometry) {
                 if (geometry->primitiveCount() > 1) list->reserve(list->size() + size_t(geometry->primitiveCount()));
-                MeshExtractionContext context{options_, upAxis_, prefetch_};
-                if (!prefetch_) context.splitFromTriangles = splitFrom_;
+                MeshExtractionContext context = extractionContext();
                 extractMesh(*geometry, e, *list, node->recordIndices(), instance->bindings(), nullptr, context);
             }
             break;
@@ -134,10 +131,11 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
             list->push_back(std::move(record));
             made = true;
             if (node->instance()) {
+                MeshExtractionContext context = extractionContext();
                 if (hooks.extractSkinnedMesh)
-                    hooks.extractSkinnedMesh(*node->instance(), *node, e, *list, *options_, upAxis_);
+                    hooks.extractSkinnedMesh(*node->instance(), *node, e, *list, context);
                 else
-                    extractSkinnedMesh(*node->instance(), *node, e, *list, *options_, upAxis_);
+                    extractSkinnedMesh(*node->instance(), *node, e, *list, context);
             }
             break;
         case NodeLight: {
@@ -330,7 +328,7 @@ void CSceneBuilder::resolveLibraryBones() {
 
 bool CSceneBuilder::roomForCopies() {
     if (description_.nodes.size() < kMaxCopiedRecords) return true;
-    if (!copyLimitLogged_) LogText("Warning: Not copying further instanced nodes as the scene holds too many nodes.");
+    if (!copyLimitLogged_) diagnostics_->text("Warning: Not copying further instanced nodes as the scene holds too many nodes.");
     copyLimitLogged_ = true;
     return false;
 }
@@ -350,9 +348,12 @@ void CSceneBuilder::copyExtraRecords(const std::vector<CNodeDescription>& from, 
     }
 }
 
-bool CSceneBuilder::buildDescription(CEl_Collada* document, ExportOptionsRecord& options) {
+bool CSceneBuilder::buildDescription(CEl_Collada* document, const ExportOptionsRecord& options,
+                                     Diagnostics& diagnostics) {
     document_ = document;
     options_ = &options;
+    diagnostics_ = &diagnostics;
+    decisions_ = SceneDecisions{};
     copyLimitLogged_ = false;
     if (!document) return false;
     upAxis_ = documentUpAxisState(document);
@@ -382,24 +383,6 @@ bool CSceneBuilder::buildDescription(CEl_Collada* document, ExportOptionsRecord&
     for (CEl_Base* element : document->registry().list(TypeMaterial))
         if (auto* material = dynamic_cast<CEl_MaterialBase*>(element)) material->setIndex(-1);
 
-    // Meshes are extracted ahead on a second core while this thread walks the nodes.
-    std::optional<ExtractionPrefetch> prefetch;
-    if (extractAhead_) {
-        std::vector<PrefetchJob> jobs = collectPrefetchJobs(*document);
-        if (jobs.size() > 1) {
-            try {
-                prefetch.emplace(std::move(jobs), options, upAxis_);
-            } catch (const std::system_error&) {
-                // No thread to be had: everything is extracted here.
-            }
-        }
-    }
-    prefetch_ = prefetch ? &*prefetch : nullptr;
-    struct ForgetPrefetch {
-        ExtractionPrefetch*& pointer;
-        ~ForgetPrefetch() { pointer = nullptr; }
-    } forget{prefetch_};
-
     for (CEl_Base* library : document->libraries(TypeLibraryMaterials))
         for (CEl_Base* material : library->children())
             if (material) buildMaterial(*material);
@@ -421,7 +404,7 @@ bool CSceneBuilder::buildDescription(CEl_Collada* document, ExportOptionsRecord&
     sceneInstances_.clear();
     resolveLibraryBones();
 
-    const SceneBuilderHooks& hooks = GetSceneBuilderHooks();
+    const SceneBuilderHooks& hooks = hooks_;
     if (hooks.linkCameraTarget) {
         for (CEl_Base* element : nodes) {
             auto* node = dynamic_cast<CEl_Node*>(element);
@@ -431,16 +414,9 @@ bool CSceneBuilder::buildDescription(CEl_Collada* document, ExportOptionsRecord&
         }
     }
     if (document->library(TypeLibraryAnimations)) {
-        if (hooks.sampleAnimations) hooks.sampleAnimations(*document, description_, options, upAxis_);
+        if (hooks.sampleAnimations) hooks.sampleAnimations(*document, description_, options, upAxis_, diagnostics);
     } else {
-        options.exportControllers = false;
+        decisions_.animationDropped = true;
     }
     return true;
-}
-
-bool CSceneBuilder::buildFromContext(const ExportOptionsRecord& jobOptions) {
-    ConverterContext& context = GetConverterContext();
-    context.workingOptions = jobOptions;
-    ClearWarnOnce();
-    return buildDescription(dynamic_cast<CEl_Collada*>(context.Document()), context.workingOptions);
 }

@@ -2,9 +2,9 @@
 // export driver consumes (node records with parent indices, transforms, mesh data, lights,
 // cameras, material records).
 //
-// Materials, lights, cameras and animation sampling are filled through hooks (below), set by
-// default to the material, light, camera and animation readers of this folder; a test or
-// another front end may replace them. A hook that is empty leaves its part out: no light or
+// Materials, lights, cameras and animation sampling are filled through hooks (below), by
+// default the material, light, camera and animation readers of this folder; a test or another
+// front end may hand the builder others. A hook that is empty leaves its part out: no light or
 // camera records, materials with their name and default values, no frames. Skinned meshes use
 // the skin controller reader unless the skin hook is set.
 #pragma once
@@ -12,16 +12,17 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <thread>
+#include <optional>
 #include <vector>
 
+#include "app/diagnostics.h"
 #include "app/export_options.h"
 #include "collada/element.h"
+#include "collada/mesh_extraction.h"
+#include "collada/scene_decisions.h"
 #include "collada/scene_description.h"
-#include "collada/split_extraction.h"
 
 class CEl_Node;
-class ExtractionPrefetch;
 
 struct SceneBuilderHooks {
     // Appends the material record for `material` (a library_materials child) to
@@ -39,48 +40,46 @@ struct SceneBuilderHooks {
     // record `recordIndex` of `records` (the node's container list); false when nothing was
     // extracted.
     std::function<bool(CEl_Base& instanceController, CEl_Node& node, int32_t recordIndex,
-                       std::vector<CNodeDescription>& records, ExportOptionsRecord& options, int32_t upAxisState)>
+                       std::vector<CNodeDescription>& records, MeshExtractionContext& context)>
         extractSkinnedMesh;
     // Samples the document's animations into the records.
-    std::function<void(CEl_Collada& document, CSceneDescription& description, ExportOptionsRecord& options,
-                       int32_t upAxisState)>
+    std::function<void(const CEl_Collada& document, CSceneDescription& description, const ExportOptionsRecord& options,
+                       int32_t upAxisState, Diagnostics& diagnostics)>
         sampleAnimations;
 };
 
-// The process-wide hooks, created with the readers installed; change them only while no
-// conversion runs.
-SceneBuilderHooks& GetSceneBuilderHooks();
+// The readers of this folder.
+SceneBuilderHooks documentReaders();
+
+// A document described: the scene description and the settings the document switched off.
+struct DescribedScene {
+    CSceneDescription description;
+    SceneDecisions decisions;
+};
+
+// The describe stage of a conversion: the description of `document` under `options`; nothing
+// when the document has no scene or no resolved visual scene.
+std::optional<DescribedScene> describeScene(CEl_Collada& document, const ExportOptionsRecord& options,
+                                            Diagnostics& diagnostics);
 
 class CSceneBuilder {
 public:
-    CSceneBuilder() = default;
+    explicit CSceneBuilder(SceneBuilderHooks hooks = documentReaders()) : hooks_(std::move(hooks)) {}
     CSceneBuilder(const CSceneBuilder&) = delete;
     CSceneBuilder& operator=(const CSceneBuilder&) = delete;
 
-    // Builds the description of `document` under `options` (which the build may change, e.g.
-    // exportNormals switched off for a mesh without normals, exportControllers off without
-    // animations). False without a document, scene or resolved visual scene.
-    bool buildDescription(CEl_Collada* document, ExportOptionsRecord& options);
-
-    // The conversion's build step, first half: copies `jobOptions` into the converter
-    // context's working options, clears the one-time warnings and builds the description of
-    // the context's document with those working options.
-    bool buildFromContext(const ExportOptionsRecord& jobOptions);
+    // Builds the description of `document` under `options`; what the document switches off
+    // (normals for a mesh without them, animation without animations) is kept in decisions().
+    // False without a document, scene or resolved visual scene.
+    bool buildDescription(CEl_Collada* document, const ExportOptionsRecord& options, Diagnostics& diagnostics);
 
     // Record index of `node` (in its container's list) or -1; with `recurse` the node's
     // children follow, hung under this node's record or, without one, under `parentNode`'s.
     int32_t buildNode(CEl_Node* node, CEl_Node* parentNode, bool recurse);
 
-    // Whether meshes are extracted ahead on a second thread during the build; on by default
-    // when the machine has more than one core. The result is the same either way.
-    void setExtractAhead(bool on) { extractAhead_ = on; }
-    // When no group is extracted ahead (one group only, or extraction ahead off), groups of at
-    // least `triangles` triangles are extracted on two threads instead; 0 never. On by default
-    // when the machine has more than one core. The result is the same either way.
-    void setSplitExtractionFrom(int64_t triangles) { splitFrom_ = triangles; }
-
     const CSceneDescription& description() const { return description_; }
     CSceneDescription& description() { return description_; }
+    const SceneDecisions& decisions() const { return decisions_; }
     // Records of the nodes inside library_nodes.
     const std::vector<CNodeDescription>& libraryRecords() const { return library_; }
 
@@ -102,10 +101,16 @@ private:
     // `parentRecord`: instances of nodes of the visual scene, made once every node has its record.
     void copySceneSubtree(const CEl_Node& target, int32_t parentRecord);
 
+    // What one extraction needs, pointing into this build.
+    MeshExtractionContext extractionContext() { return {*options_, decisions_, *diagnostics_, upAxis_}; }
+
+    SceneBuilderHooks hooks_;
     CSceneDescription description_;
+    SceneDecisions decisions_;
     std::vector<CNodeDescription> library_;
     CEl_Collada* document_ = nullptr;
-    ExportOptionsRecord* options_ = nullptr;
+    const ExportOptionsRecord* options_ = nullptr;
+    Diagnostics* diagnostics_ = nullptr;
     int32_t upAxis_ = 0;
     bool copyLimitLogged_ = false;
     struct SceneInstance {
@@ -126,7 +131,4 @@ private:
     void keepShearOfLeaf(const CEl_Node& node, std::vector<CNodeDescription>& list, int32_t record);
     // Skin influences on library joints are turned into their copies in the scene.
     void resolveLibraryBones();  // instance_node records waiting for their copy
-    bool extractAhead_ = std::thread::hardware_concurrency() > 1;
-    int64_t splitFrom_ = std::thread::hardware_concurrency() > 1 ? kSplitExtractionFromTriangles : 0;
-    ExtractionPrefetch* prefetch_ = nullptr;  // during buildDescription only
 };

@@ -133,7 +133,7 @@ struct CMaterialDescription {
     float opacity = 1;
     float shininess = 0;  // the document's shininess x 0.01
     float reserved = 0;
-    std::string effectFile;  // written effect file; empty = none
+    std::string effectFile;  // effect file written beside the output; empty = none
     std::string effectName;  // effect inside that file; empty = none
     int32_t blendSrcRgb = 1;
     int32_t blendSrcAlpha = 1;
@@ -146,10 +146,17 @@ struct CMaterialDescription {
     int32_t flags = 0;
 };
 
+// An effect file the conversion writes beside its output: a bare file name and its text.
+struct CEffectFileDescription {
+    std::string fileName;
+    std::string text;
+};
+
 struct CSceneDescription {
     int32_t firstFrame = 0;
     int32_t lastFrame = 0;
     std::array<float, 3> ambientColour{0, 0, 0};  // colour of the last ambient light met
     std::vector<CNodeDescription> nodes;          // a record's index is its position
     std::vector<CMaterialDescription> materials;  // a material's index is its position
+    std::vector<CEffectFileDescription> effectFiles;  // in the order they are written
 };

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/log.h"
+#include "app/diagnostics.h"
 #include "collada/morph_controller.h"
 #include "collada/text_parse.h"
 
@@ -101,7 +101,7 @@ float CEl_Vertex_Weights::weight(int64_t index) const {
 }
 
 bool CEl_Vertex_Weights::skinVertex(int32_t positionIndex, PrimitiveVertex& corner,
-                                    std::vector<std::vector<CBoneInfluence>>& vertices) {
+                                    std::vector<std::vector<CBoneInfluence>>& vertices, Diagnostics& diagnostics) {
     if (positionIndex < 0 || static_cast<size_t>(positionIndex) >= vcount_.size()) return false;
     if (!weights_ || starts_.size() != vcount_.size() || v_.empty() || !jointInput_ || !skinningMatrices_ ||
         !jointNodes_) {
@@ -136,7 +136,7 @@ bool CEl_Vertex_Weights::skinVertex(int32_t positionIndex, PrimitiveVertex& corn
         }
         if (kept[slot].weight < influence.weight) kept[slot] = influence;
     }
-    if (n > 4) WarnOnce(1);
+    if (n > 4) diagnostics.warnOnce(kWarnTooManyBoneInfluences);
 
     float sum = 0;
     for (const Influence& influence : kept) sum += influence.weight;
@@ -144,7 +144,7 @@ bool CEl_Vertex_Weights::skinVertex(int32_t positionIndex, PrimitiveVertex& corn
         const float scale = 1.0f / sum;
         for (Influence& influence : kept) influence.weight *= scale;
         // Rescaling weights that already sum to one changes nothing worth a warning.
-        if (std::fabs(sum - 1.0f) > 0.00001f) WarnOnce(0);
+        if (std::fabs(sum - 1.0f) > 0.00001f) diagnostics.warnOnce(kWarnRescaledBoneWeights);
     }
 
     std::vector<CBoneInfluence> list;
@@ -295,25 +295,24 @@ std::vector<CEl_Node*> instanceJoints(const CEl_Skin& skin, const CEl_Instance_C
 }  // namespace
 
 bool extractSkinnedMesh(CEl_Base& instanceController, CEl_Node& node, int32_t recordIndex,
-                        std::vector<CNodeDescription>& records, ExportOptionsRecord& options, int32_t upAxisState) {
+                        std::vector<CNodeDescription>& records, MeshExtractionContext& context) {
     if (instanceController.typeId() != TypeInstanceController) return false;
     auto& instance = static_cast<CEl_Instance_Controller&>(instanceController);
     CEl_Base* target = instance.target();
     if (!target || target->typeId() != TypeController) return false;
     const auto* controller = static_cast<CEl_Controller*>(target);
     if (controller->morph())
-        return extractMorphedMesh(*controller->morph(), instance, node, recordIndex, records, options, upAxisState);
+        return extractMorphedMesh(*controller->morph(), instance, node, recordIndex, records, context);
     if (!controller->skin()) return false;
     const bool extracted =
-        extractSkinnedMesh(*controller->skin(), instance, node, recordIndex, records, options, upAxisState);
+        extractSkinnedMesh(*controller->skin(), instance, node, recordIndex, records, context);
     if (extracted && controller->skin()->sourceIsMorph())
-        logMorphTargetsNotExported(records[static_cast<size_t>(recordIndex)].name);
+        logMorphTargetsNotExported(records[static_cast<size_t>(recordIndex)].name, context.diagnostics);
     return extracted;
 }
 
 bool extractSkinnedMesh(CEl_Skin& skin, const CEl_Instance_Controller& instance, CEl_Node& node,
-                        int32_t recordIndex, std::vector<CNodeDescription>& records, ExportOptionsRecord& options,
-                        int32_t upAxisState) {
+                        int32_t recordIndex, std::vector<CNodeDescription>& records, MeshExtractionContext& context) {
     if (!skin.geometry() || skin.geometry()->typeId() != TypeGeometry) return false;
     if (skin.jointCount() == 0 || skin.jointNodes().empty()) return false;
     CEl_Vertex_Weights* weights = skin.vertexWeights();
@@ -334,7 +333,6 @@ bool extractSkinnedMesh(CEl_Skin& skin, const CEl_Instance_Controller& instance,
         skinning[i] = zum::matrixMultiply(m, toNode);
     }
     weights->setJoints(&skinning, &joints);
-    MeshExtractionContext context{&options, upAxisState};
     const bool extracted = extractMesh(*static_cast<CEl_Geometry*>(skin.geometry()), recordIndex, records,
                                        node.recordIndices(), instance.bindings(), weights, context);
     weights->setJoints(nullptr, nullptr);

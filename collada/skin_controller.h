@@ -44,8 +44,8 @@ public:
 
     // Set by the skin before extraction.
     void setJoints(const std::vector<zum::Matrix>* skinningMatrices, const std::vector<CEl_Node*>* jointNodes);
-    bool skinVertex(int32_t positionIndex, PrimitiveVertex& corner,
-                    std::vector<std::vector<CBoneInfluence>>& vertices) override;
+    bool skinVertex(int32_t positionIndex, PrimitiveVertex& corner, std::vector<std::vector<CBoneInfluence>>& vertices,
+                    Diagnostics& diagnostics) override;
 
     int32_t count() const { return count_; }
     int32_t jointNameCount() const { return jointNameCount_; }
@@ -109,10 +109,10 @@ private:
 // base mesh (extractMorphedMesh). False when nothing was extracted (the record stays a
 // transform node).
 bool extractSkinnedMesh(CEl_Base& instanceController, CEl_Node& node, int32_t recordIndex,
-                        std::vector<CNodeDescription>& records, ExportOptionsRecord& options, int32_t upAxisState);
+                        std::vector<CNodeDescription>& records, MeshExtractionContext& context);
 // The skinned extraction of `skin` for a node instancing it through `instance` (its material
 // bindings and skeleton roots): checks the skin (geometry, linked joints, vertex weights naming
 // as many joints as the skin) and extracts its geometry into record `recordIndex` with the skin
 // data. False when nothing was extracted.
 bool extractSkinnedMesh(CEl_Skin& skin, const CEl_Instance_Controller& instance, CEl_Node& node, int32_t recordIndex,
-                        std::vector<CNodeDescription>& records, ExportOptionsRecord& options, int32_t upAxisState);
+                        std::vector<CNodeDescription>& records, MeshExtractionContext& context);

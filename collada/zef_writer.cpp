@@ -1,11 +1,8 @@
 #include "collada/zef_writer.h"
 
-#include <cstdio>
 #include <map>
 #include <string_view>
-#include <memory>
 
-#include "app/log.h"
 #include "collada/effect.h"
 #include "collada/glsl.h"
 #include "collada/image.h"
@@ -133,10 +130,7 @@ private:
 
     void shaderBlock(const CEl_Pass* pass, int32_t stage) {
         const char* tag = stage == StageVertex ? "VERTEXSHADER" : stage == StageFragment ? "FRAGMENTSHADER" : nullptr;
-        if (!tag) {
-            LogMessage(0, "CEl_Profile_GLSL::WriteShader - Shader type unknown.\n");
-            return;
-        }
+        if (!tag) return;
         const CEl_Shader* shader = pass ? pass->shader(stage) : nullptr;
         line(std::string("[") + tag + "]");
         if (shader) {
@@ -243,17 +237,14 @@ private:
     std::string out_;
 };
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
 }  // namespace
 
 std::string zefEffectText(const CEl_Profile_GLSL& profile, const CEl_Instance* instanceEffect) {
     return ZefComposer(profile, instanceEffect).compose();
 }
 
-bool writeEffect(CMaterialDescription& record, const CEl_Material& material) {
+bool composeEffectFile(CMaterialDescription& record, const CEl_Material& material,
+                       std::vector<CEffectFileDescription>& files) {
     const CEl_Instance* instance = material.instanceEffect();
     const CEl_Effect* effect = material.effect();
     CEl_Profile_GLSL* profile = effect ? effect->profileGlsl() : nullptr;
@@ -263,19 +254,11 @@ bool writeEffect(CMaterialDescription& record, const CEl_Material& material) {
     if (!effectName) return false;
 
     profile->classifyUses(material);
-    const std::string fileName = safeEffectFileStem(record.name) + ".zef";
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(fileName.c_str(), "w"));
-    if (!file) {
-        LogMessage(0, "Failed to Open \"%s\" for writing.\n", fileName.c_str());
-        return false;
-    }
-    const std::string text = zefEffectText(*profile, instance);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    if (std::fclose(file.release()) != 0 || !written) {
-        LogMessage(0, "Failed to Open \"%s\" for writing.\n", fileName.c_str());
-        return false;
-    }
-    record.effectFile = fileName;
+    CEffectFileDescription file;
+    file.fileName = safeEffectFileStem(record.name) + ".zef";
+    file.text = zefEffectText(*profile, instance);
+    record.effectFile = file.fileName;
     record.effectName = effectName;
+    files.push_back(std::move(file));
     return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "collada/scene_description.h"
 
@@ -12,15 +13,16 @@ class CEl_Profile_GLSL;
 
 // The file-name stem made from a material name. The name comes from the document, so path
 // separators, control characters, dots of a ".." run and a leading dot each become '_': the
-// file always lands in the current directory under a plain name. An empty name gives "_".
+// file always lands in the output's folder under a plain name. An empty name gives "_".
 std::string safeEffectFileStem(const std::string& materialName);
 
 // The whole file text for the profile's first pass, with the parameter overrides of
 // `instanceEffect` (may be null). The profile's uses must be classified first.
 std::string zefEffectText(const CEl_Profile_GLSL& profile, const CEl_Instance* instanceEffect);
 
-// Writes "<safe material name>.zef" into the current directory and sets the record's effect
-// file and effect name. The effect name is the first pass's sid, else the instance_effect's
-// name; without either (or without an instance_effect) nothing is written. A file that cannot
-// be created logs "Failed to Open \"%s\" for writing.\n". False when nothing was written.
-bool writeEffect(CMaterialDescription& record, const CEl_Material& material);
+// Composes "<safe material name>.zef" for the material, appends it to `files` (the output step
+// writes them beside the output) and sets the record's effect file and effect name. The effect
+// name is the first pass's sid, else the instance_effect's name; without either (or without an
+// instance_effect or a GLSL profile) nothing is composed and false is returned.
+bool composeEffectFile(CMaterialDescription& record, const CEl_Material& material,
+                       std::vector<CEffectFileDescription>& files);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/diagnostics.h"
 #include "app/export_options.h"
 #include "collada/scene_description.h"
 #include "export/mesh_builder.h"
@@ -40,7 +41,8 @@ struct ExportWork {
 // texture names, in the fixed node order. Each record's corner lists and skin sets are
 // released once its mesh is built, so the description and the welded meshes are not held in
 // memory side by side.
-void BuildMeshes(CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work);
+void BuildMeshes(CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work,
+                 Diagnostics& diagnostics);
 
 // "GenB": description indices become node positions (parents, light and camera targets, bone
 // references). A parent or target that matches no node becomes -1 (a root, no target), so no
@@ -54,11 +56,11 @@ void BuildAnimation(ExportWork& work, const ExportOptionsRecord& options, zum::Z
 // "GenD": per mesh, tangent streams, winding for DirectX, interleave, then the geometry steps
 // (bone batches, tangent space, triangle order, vertex sort, strips, de-indexing), then
 // de-interleave. False when a mesh fails the stage (its message is logged).
-bool ProcessMeshes(zum::ZumScene& scene, const ExportOptionsRecord& options);
+bool ProcessMeshes(zum::ZumScene& scene, const ExportOptionsRecord& options, Diagnostics& diagnostics);
 
 // World space (exportObjectSpace off): the scene posed at staticFrame (frame 0 when out of
 // range), flattened. False when flattening fails.
-bool FlattenToWorldSpace(zum::ZumScene& scene, const ExportOptionsRecord& options);
+bool FlattenToWorldSpace(zum::ZumScene& scene, const ExportOptionsRecord& options, Diagnostics& diagnostics);
 
 // DirectX (coordinateSystem 1): node tracks mirrored in z (positions, quaternion z, matrix elements 2, 6, 8,
 // 9, 11, 14). Vertex data is mirrored by the vertex formats and the GenD winding flip.

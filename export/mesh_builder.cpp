@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 
-#include "platform/helper_thread.h"
 
 namespace {
 
@@ -62,10 +60,8 @@ public:
         slots_.assign(size, 0);
     }
 
-    uint32_t findOrAdd(const Corner& c) { return findOrAdd(c, hashCorner(c, uvwWidth_, mesh_.coloured)); }
-
-    // The same, with the corner's hash known already.
-    uint32_t findOrAdd(const Corner& c, uint64_t h) {
+    uint32_t findOrAdd(const Corner& c) {
+        const uint64_t h = hashCorner(c, uvwWidth_, mesh_.coloured);
         size_t mask = slots_.size() - 1;
         size_t slot = static_cast<size_t>(h) & mask;
         while (slots_[slot] != 0) {
@@ -74,14 +70,10 @@ public:
             slot = (slot + 1) & mask;
         }
         const uint32_t index = append(c);
-        if (hashes_) hashes_->push_back(h);
         slots_[slot] = index + 1;
         if (++used_ * 2 > slots_.size()) grow();
         return index;
     }
-
-    // Keeps the hash of every vertex added from now on in `hashes`, in vertex order.
-    void keepHashes(std::vector<uint64_t>* hashes) { hashes_ = hashes; }
 
 private:
     bool equals(uint32_t index, const Corner& c) const {
@@ -149,7 +141,6 @@ private:
     std::vector<float> scratch_;  // texture coordinates of the corner `grow` rehashes
     std::vector<uint32_t> slots_;  // vertex index + 1, 0 = free
     size_t used_ = 0;
-    std::vector<uint64_t>* hashes_ = nullptr;
 };
 
 bool inRange(int32_t index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
@@ -373,62 +364,14 @@ void WeldTriangles(const CMeshDescription& mesh, const CSkinSetDescription* skin
     }
 }
 
-// Appends the welded `second` half, whose vertices hash to `secondHashes`, to `first` through
-// `welder`, which indexes `first`: each vertex of the second half is looked up by value among
-// the first half's, as its first corner would have been, and added when new, in the second
-// half's order. The result equals welding both halves' corners in turn. Both halves carry no
-// bone data.
-void JoinWeldedHalves(MeshBuilder& first, Welder& welder, const MeshBuilder& second,
-                      const std::vector<uint64_t>& secondHashes) {
-    assert(first.influences == 0 && second.influences == 0);
-    assert(secondHashes.size() == second.vertexCount());
-    const size_t uvwWidth = size_t(first.numUvw) * 3;
-    const uint32_t secondVertices = second.vertexCount();
-    first.positions.reserve(first.positions.size() + second.positions.size());
-    first.normals.reserve(first.normals.size() + second.normals.size());
-    first.uvw.reserve(first.uvw.size() + second.uvw.size());
-    first.colours.reserve(first.colours.size() + second.colours.size());
-    std::vector<uint32_t> joined(secondVertices);
-    Corner corner;
-    for (uint32_t v = 0; v < secondVertices; ++v) {
-        std::copy_n(&second.positions[size_t(v) * 3], 3, corner.position);
-        std::copy_n(&second.normals[size_t(v) * 3], 3, corner.normal);
-        corner.uvw = const_cast<float*>(second.uvw.data() + size_t(v) * uvwWidth);
-        corner.colour = second.coloured ? second.colours[v] : 0;
-        joined[v] = welder.findOrAdd(corner, secondHashes[v]);
-    }
-    first.triangles.reserve(first.triangles.size() + second.triangles.size());
-    for (uint32_t vertex : second.triangles) first.triangles.push_back(joined[vertex]);
-}
-
 }  // namespace
 
 MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* skin,
-                      const ExportOptionsRecord& options, size_t splitFromTriangles) {
+                      const ExportOptionsRecord& options) {
     MeshBuilder out = EmptyMeshFor(mesh, skin, options);
     const size_t triangles = mesh.triangles.size();
-    if (splitFromTriangles == 0 || triangles < std::max<size_t>(splitFromTriangles, 2) || out.influences > 0) {
-        Welder welder(out, ExpectedVertices(mesh, triangles));
-        WeldTriangles(mesh, skin, 0, triangles, out, welder);
-        return out;
-    }
-    MeshBuilder second = EmptyMeshFor(mesh, skin, options);
-    const size_t middle = triangles / 2;
-    Welder firstWelder(out, ExpectedVertices(mesh, triangles));
-    std::vector<uint64_t> secondHashes;  // kept by the second half's welder, for the join
-    const auto weldFirstHalf = [&] { WeldTriangles(mesh, skin, 0, middle, out, firstWelder); };
-    const auto weldSecondHalf = [&] {
-        Welder secondWelder(second, ExpectedVertices(mesh, triangles - middle));
-        secondHashes.reserve(ExpectedVertices(mesh, triangles - middle));
-        secondWelder.keepHashes(&secondHashes);
-        WeldTriangles(mesh, skin, middle, triangles, second, secondWelder);
-    };
-    if (!RunSideBySide(weldFirstHalf, weldSecondHalf)) {
-        // No thread to be had: the whole mesh in turn.
-        WeldTriangles(mesh, skin, 0, triangles, out, firstWelder);
-        return out;
-    }
-    JoinWeldedHalves(out, firstWelder, second, secondHashes);
+    Welder welder(out, ExpectedVertices(mesh, triangles));
+    WeldTriangles(mesh, skin, 0, triangles, out, welder);
     return out;
 }
 

@@ -35,17 +35,13 @@ struct MeshBuilder {
 // 0..255; the word is a << 24 | b << 16 | g << 8 | r.
 uint32_t PackColour(const std::array<float, 4>& rgba);
 
-// Meshes with fewer triangles are not worth a second thread for welding.
-constexpr size_t kSplitWeldFromTriangles = 20000;
-
 // Welds `mesh` under the options (exportNormals, exportVertexColor, exportMappingChannels).
 // `skin`, when given, holds one influence list per position of the mesh. Indices in the record
 // that point outside its lists are treated as missing values; a triangle whose position
 // indices are out of range is dropped. Corners without a colour in a coloured mesh get opaque
-// white. A mesh of at least `splitFromTriangles` triangles (0: never) and without skin is welded
-// on two threads, each half of its triangles, with the same result.
+// white.
 MeshBuilder BuildMesh(const CMeshDescription& mesh, const CSkinSetDescription* skin,
-                      const ExportOptionsRecord& options, size_t splitFromTriangles = 0);
+                      const ExportOptionsRecord& options);
 
 // True when the two meshes can share one ZumMesh: same counts and triangles, positions and
 // normals within 0.0001, identical colours, bone data and texture coordinates.

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/log.h"
 #include "export/post_export.h"
 #include "platform/file_rewrite.h"
 #include "scenelib/zum_writer.h"
@@ -100,8 +99,8 @@ int WrapAsSource(const char* outputPath, const ExportOptionsRecord& options, con
 }
 
 bool WriteOutput(const char* outputPath, const ExportOptionsRecord& options, const char* historyText,
-                 bool runPostExport, const zum::ZumScene& scene) {
-    LogMessage(75, "Save");
+                 bool runPostExport, const zum::ZumScene& scene, Diagnostics& diagnostics) {
+    diagnostics.message("Save");
     int result = 1;
     if (outputPath) {
         switch (options.outputKind) {
@@ -117,10 +116,33 @@ bool WriteOutput(const char* outputPath, const ExportOptionsRecord& options, con
         }
     }
     if (result != 0) {
-        LogMessage(99, "File write failed!");
+        diagnostics.message("File write failed!");
         return false;
     }
-    LogMessage(99, "Complete.");
-    if (runPostExport) RunPostExport(options, outputPath);
+    diagnostics.message("Complete.");
+    if (runPostExport) RunPostExport(options, outputPath, diagnostics);
     return true;
+}
+
+void WriteEffectFiles(const std::vector<CEffectFileDescription>& files, const std::string& folder,
+                      zum::ZumScene& scene, std::vector<std::string>& written, Diagnostics& diagnostics) {
+    for (const CEffectFileDescription& file : files) {
+        const std::string path = folder.empty() ? file.fileName : folder + "/" + file.fileName;
+        std::FILE* out = std::fopen(path.c_str(), "w");
+        bool ok = out != nullptr;
+        if (out) {
+            ok = std::fwrite(file.text.data(), 1, file.text.size(), out) == file.text.size();
+            ok = std::fclose(out) == 0 && ok;
+        }
+        if (ok) {
+            written.push_back(path);
+            continue;
+        }
+        diagnostics.message("Failed to Open \"%s\" for writing.\n", file.fileName.c_str());
+        for (zum::ZumMaterial& material : scene.materials) {
+            if (material.effectFile != file.fileName) continue;
+            material.effectFile.reset();
+            material.effectName.reset();
+        }
+    }
 }

@@ -6,14 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "app/diagnostics.h"
 #include "app/export_options.h"
+#include "collada/scene_description.h"
 #include "scenelib/zum_scene.h"
 
 // Logs "Save", writes by options.outputKind with options.optionsText and `historyText`, logs
 // "File write failed!" and returns false on any failure (or an unknown kind); otherwise logs
 // "Complete." and, when `runPostExport`, runs the post-export step. True when written.
 bool WriteOutput(const char* outputPath, const ExportOptionsRecord& options, const char* historyText,
-                 bool runPostExport, const zum::ZumScene& scene);
+                 bool runPostExport, const zum::ZumScene& scene, Diagnostics& diagnostics);
+
+// Writes each effect file into `folder` (its name is a bare file name). A file that cannot be
+// written logs "Failed to Open \"%s\" for writing.\n" and its name is cleared from the
+// scene's materials, which then carry no effect. The names written go to `written`.
+void WriteEffectFiles(const std::vector<CEffectFileDescription>& files, const std::string& folder,
+                      zum::ZumScene& scene, std::vector<std::string>& written, Diagnostics& diagnostics);
 
 // Writes the ZUM file to `outputPath`, reads it back and replaces it by the wrapped text (header
 // for OutputHeader, source with memory-file registration for OutputSource). 0 on success.

@@ -2,18 +2,22 @@
 #include "export/post_export.h"
 
 #include <cstdio>
-
-#include "app/log.h"
+#include <filesystem>
 
 namespace {
 
-bool StartCommand(const ExportOptionsRecord& options, const PostExportHooks& hooks)
+bool StartCommand(const ExportOptionsRecord& options, const std::string& outputPath, const PostExportHooks& hooks)
 {
     // The arguments are one text as the user typed it; a malformed one (an open quote) is
     // refused rather than guessed at.
     const auto words = SplitArguments(options.postExportArguments);
     if (!words) return false;
-    return hooks.launch(LaunchRequest{options.postExportCommand, *words, options.postExportDirectory});
+    // Without a working directory of its own the command starts in the output's folder, where
+    // the conversion has just written its files.
+    const std::string directory = !options.postExportDirectory.empty()
+                                      ? options.postExportDirectory
+                                      : std::filesystem::path(outputPath).parent_path().string();
+    return hooks.launch(LaunchRequest{options.postExportCommand, *words, directory});
 }
 
 std::string Format(const char* format, const std::string& first, const std::string& second)
@@ -29,10 +33,10 @@ std::string Format(const char* format, const std::string& first, const std::stri
 void RunPostExport(const ExportOptionsRecord& options, const char* outputPath,
                    const PostExportHooks& hooks)
 {
-    if (!options.postExportCommand.empty() && !StartCommand(options, hooks))
+    const std::string output = outputPath ? outputPath : options.outputPath;
+    if (!options.postExportCommand.empty() && !StartCommand(options, output, hooks))
         hooks.log("\nError: Unable to perform post-export options.");
 
-    const std::string output = outputPath ? outputPath : options.outputPath;
     if (options.openInViewer && options.outputKind == OutputZum && !options.viewerPath.empty()) {
         // The output path is handed over as one argument, so blanks in either path need no quoting.
         if (hooks.launch(LaunchRequest{options.viewerPath, {output}, {}}))
@@ -42,10 +46,10 @@ void RunPostExport(const ExportOptionsRecord& options, const char* outputPath,
     }
 }
 
-void RunPostExport(const ExportOptionsRecord& options, const char* outputPath)
+void RunPostExport(const ExportOptionsRecord& options, const char* outputPath, Diagnostics& diagnostics)
 {
     PostExportHooks hooks;
     hooks.launch = [](const LaunchRequest& request) { return LaunchDetached(request); };
-    hooks.log = [](const std::string& line) { LogMessage(99, "%s", line.c_str()); };
+    hooks.log = [&diagnostics](const std::string& line) { diagnostics.message("%s", line.c_str()); };
     RunPostExport(options, outputPath, hooks);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/diagnostics.h"
 #include "app/export_options.h"
 #include "platform/process_launch.h"
 
@@ -12,7 +13,7 @@
 // the viewer (viewerPath with the output path as its one argument) when openInViewer is set and
 // the output is a ZUM file. Failures are logged only; neither result affects the conversion.
 // `outputPath` may be null, in which case options.outputPath is used.
-void RunPostExport(const ExportOptionsRecord& options, const char* outputPath);
+void RunPostExport(const ExportOptionsRecord& options, const char* outputPath, Diagnostics& diagnostics);
 
 // The same with the launcher and the log replaced (tests, alternative front ends).
 struct PostExportHooks {

@@ -80,12 +80,12 @@ void BuildAnimation(ExportWork& work, const ExportOptionsRecord& options, zum::Z
     scene.numMeshNodes = work.numMeshNodes;
     scene.cameras = std::move(work.cameras);
     scene.lights = std::move(work.lights);
-    // Each mesh becomes its streams on either thread and its builder is freed at once, so the
-    // two forms of the meshes are not all held together.
+    // Each mesh becomes its streams and its builder is freed at once, so the two forms of the
+    // meshes are not all held together.
     uint64_t faces = 0;
     for (const MeshBuilder& mesh : work.meshes) faces += mesh.triangleCount();
     scene.meshes.resize(work.meshes.size());
-    RunOnTwoThreads(work.meshes.size(), faces, [&](size_t i) {
+    parallelFor(work.meshes.size(), faces, [&](size_t i) {
         scene.meshes[i] = MakeZumMesh(work.meshes[i], options);
         work.meshes[i] = MeshBuilder{};
     });

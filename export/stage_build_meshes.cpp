@@ -1,8 +1,6 @@
 // Stage "GenA": from description records to meshes, nodes, lights, cameras and materials.
 #include <algorithm>
-#include <thread>
 
-#include "app/log.h"
 #include "export/export_stages.h"
 #include "export/parallel_work.h"
 
@@ -26,7 +24,7 @@ SkinChoice ChooseSkin(const CNodeDescription& record) {
     return {};
 }
 
-// A record's mesh as built, possibly on another thread ahead of its turn.
+// A record's mesh as built, on whichever thread built it.
 struct BuiltMesh {
     MeshBuilder mesh;
     bool tooManyVertices = false;  // emptied
@@ -77,10 +75,9 @@ NodeWork MakeNodeWork(const CNodeDescription& record, uint32_t numFrames, const 
 
 // Builds one record's mesh and releases the record's corner lists and skin sets, on whichever
 // thread builds it, so the description and the welded meshes are not held side by side.
-BuiltMesh BuildRecordMesh(CNodeDescription& record, const SkinChoice& skin, const ExportOptionsRecord& options,
-                          size_t splitFromTriangles) {
+BuiltMesh BuildRecordMesh(CNodeDescription& record, const SkinChoice& skin, const ExportOptionsRecord& options) {
     BuiltMesh built;
-    built.mesh = BuildMesh(record.mesh, skin.set, options, splitFromTriangles);
+    built.mesh = BuildMesh(record.mesh, skin.set, options);
     if (built.mesh.vertexCount() > kMaxMeshVertices) {
         built.mesh.empty();
         built.tooManyVertices = true;
@@ -90,8 +87,9 @@ BuiltMesh BuildRecordMesh(CNodeDescription& record, const SkinChoice& skin, cons
     return built;
 }
 
-// Meshes are built on two threads; log lines, sharing and node order follow the record order.
-void BuildMeshNodes(CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work) {
+// Meshes are built side by side; log lines, sharing and node order follow the record order.
+void BuildMeshNodes(CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work,
+                    Diagnostics& diagnostics) {
     std::vector<CNodeDescription*> records;
     uint64_t triangles = 0;
     for (CNodeDescription& record : description.nodes) {
@@ -105,21 +103,14 @@ void BuildMeshNodes(CSceneDescription& description, const ExportOptionsRecord& o
     for (const CNodeDescription* record : records) skins.push_back(ChooseSkin(*record));
 
     std::vector<BuiltMesh> built(records.size());
-    // A lone mesh has the second processor to itself.
-    const size_t splitFrom =
-        records.size() == 1 && std::thread::hardware_concurrency() > 1 ? kSplitWeldFromTriangles : 0;
-    OrderedWork builds(
-        records.size(), [&](size_t i) { built[i] = BuildRecordMesh(*records[i], skins[i], options, splitFrom); },
-        WorthAnExtraThread(records.size(), triangles));
+    parallelFor(records.size(), triangles, [&](size_t i) { built[i] = BuildRecordMesh(*records[i], skins[i], options); });
     for (size_t i = 0; i < records.size(); ++i) {
         const CNodeDescription& record = *records[i];
-        LogMessage(0, "%s", record.name.c_str());
-        if (skins[i].ignored) LogText("Warning: Ignoring skinning information as some/all vertices do not have data.");
-        builds.finish(i);
+        diagnostics.message("%s", record.name.c_str());
+        if (skins[i].ignored) diagnostics.text("Warning: Ignoring skinning information as some/all vertices do not have data.");
         if (built[i].tooManyVertices)
-            LogText(("Warning: Not exporting mesh data for '" + record.name +
-                     "' as it has more than 65535 vertices.")
-                        .c_str());
+            diagnostics.text("Warning: Not exporting mesh data for '" + record.name +
+                             "' as it has more than 65535 vertices.");
         BuiltMesh mesh = std::move(built[i]);  // freed at once when an equal mesh is shared
         NodeWork node = MakeNodeWork(record, work.numFrames, options);
         node.node.index = AddSharedMesh(work.meshes, std::move(mesh));
@@ -127,10 +118,11 @@ void BuildMeshNodes(CSceneDescription& description, const ExportOptionsRecord& o
     }
 }
 
-void BuildLightNodes(const CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work) {
+void BuildLightNodes(const CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work,
+                     Diagnostics& diagnostics) {
     for (const CNodeDescription& record : description.nodes) {
         if (record.kind != NodeRecordLight) continue;
-        LogMessage(0, "%s", record.name.c_str());
+        diagnostics.message("%s", record.name.c_str());
         const CLightDescription& block = record.light;
         zum::ZumLight light;
         light.targetIndex = block.targetIndex;
@@ -148,10 +140,11 @@ void BuildLightNodes(const CSceneDescription& description, const ExportOptionsRe
     }
 }
 
-void BuildCameraNodes(const CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work) {
+void BuildCameraNodes(const CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work,
+                      Diagnostics& diagnostics) {
     for (const CNodeDescription& record : description.nodes) {
         if (record.kind != NodeRecordCamera) continue;
-        LogMessage(0, "%s", record.name.c_str());
+        diagnostics.message("%s", record.name.c_str());
         const CCameraDescription& block = record.camera;
         zum::ZumCamera camera;
         camera.targetIndex = block.targetIndex;
@@ -171,12 +164,13 @@ void BuildCameraNodes(const CSceneDescription& description, const ExportOptionsR
     }
 }
 
-void BuildOtherNodes(const CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work) {
+void BuildOtherNodes(const CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work,
+                     Diagnostics& diagnostics) {
     for (const CNodeDescription& record : description.nodes) {
         const int32_t kind = record.kind;
         if (kind == NodeRecordMesh || kind == NodeRecordCamera || kind == NodeRecordLight) continue;
         if (kind == NodeRecordJoint && options.exportBoneGeometry) continue;
-        LogMessage(0, "%s", record.name.c_str());
+        diagnostics.message("%s", record.name.c_str());
         NodeWork node = MakeNodeWork(record, work.numFrames, options);
         node.node.index = -1;
         work.nodes.push_back(std::move(node));
@@ -224,16 +218,17 @@ void BuildMaterials(const CSceneDescription& description, ExportWork& work) {
 
 }  // namespace
 
-void BuildMeshes(CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work) {
+void BuildMeshes(CSceneDescription& description, const ExportOptionsRecord& options, ExportWork& work,
+                 Diagnostics& diagnostics) {
     const bool sampled = options.exportControllers || !options.exportObjectSpace;
     const int64_t frames = int64_t(description.lastFrame) - int64_t(description.firstFrame) + 1;
     work.numFrames = (sampled && frames > 0 && frames <= UINT32_MAX) ? static_cast<uint32_t>(frames) : 0;
     work.ambientColour = description.ambientColour;
 
-    if (options.exportGeometry) BuildMeshNodes(description, options, work);
+    if (options.exportGeometry) BuildMeshNodes(description, options, work, diagnostics);
     work.numMeshNodes = static_cast<uint32_t>(work.nodes.size());
-    BuildLightNodes(description, options, work);
-    BuildCameraNodes(description, options, work);
-    BuildOtherNodes(description, options, work);
+    BuildLightNodes(description, options, work, diagnostics);
+    BuildCameraNodes(description, options, work, diagnostics);
+    BuildOtherNodes(description, options, work, diagnostics);
     if (options.exportMaterials) BuildMaterials(description, work);
 }

@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
 #include "export/export_stages.h"
 #include "export/parallel_work.h"
 #include "export/triangle_order.h"
@@ -21,7 +20,8 @@ void AddTangentStreams(zum::ZumMesh& mesh) {
     }
 }
 
-bool ProcessMesh(zum::ZumMesh& mesh, const ExportOptionsRecord& options, const std::string& name) {
+bool ProcessMesh(zum::ZumMesh& mesh, const ExportOptionsRecord& options, const std::string& name,
+                 Diagnostics& diagnostics) {
     // A mesh without vertices has nothing to order, and an empty interleaved block could not be
     // told apart from tight streams.
     if (mesh.numVertices == 0) return true;
@@ -31,7 +31,7 @@ bool ProcessMesh(zum::ZumMesh& mesh, const ExportOptionsRecord& options, const s
     // Interleaving and back again costs two copies of every vertex; only the steps that work
     // on the interleaved layout need it.
     if (genDNeedsInterleaving(mesh, options, tangents)) zum::toggleInterleave(mesh, 1);
-    const bool ok = processMeshGenD(mesh, options, tangents, name);
+    const bool ok = processMeshGenD(mesh, options, tangents, name, diagnostics);
     if (mesh.isInterleaved()) zum::toggleInterleave(mesh, 0);
     return ok;
 }
@@ -52,32 +52,18 @@ std::vector<std::string> MeshNames(const zum::ZumScene& scene) {
 
 }  // namespace
 
-bool ProcessMeshes(zum::ZumScene& scene, const ExportOptionsRecord& options) {
+bool ProcessMeshes(zum::ZumScene& scene, const ExportOptionsRecord& options, Diagnostics& diagnostics) {
     const size_t count = scene.meshes.size();
     const std::vector<std::string> names = MeshNames(scene);
     uint64_t faces = 0;
     for (const zum::ZumMesh& mesh : scene.meshes) faces += mesh.numFaces;
-    // Each mesh logs into its own capture, replayed in mesh order, so the log does not depend
-    // on which thread processed which mesh or how far ahead. The log and the result stop at the
-    // first failing mesh; meshes after it may have been processed ahead (the scene is dropped).
-    std::vector<DeferredLog> logs(count);
+    // Each mesh logs into its own record, appended in mesh order, so the log does not depend on
+    // which thread processed which mesh. The log and the result stop at the first failing mesh.
+    std::vector<Diagnostics> logs(count);
     std::vector<uint8_t> processed(count, 0);
-    OrderedWork steps(
-        count,
-        [&](size_t i) {
-            DeferredLogScope capture(logs[i]);
-            processed[i] = ProcessMesh(scene.meshes[i], options, names[i]);
-        },
-        WorthAnExtraThread(count, faces));
+    parallelFor(count, faces, [&](size_t i) { processed[i] = ProcessMesh(scene.meshes[i], options, names[i], logs[i]); });
     for (size_t i = 0; i < count; ++i) {
-        try {
-            steps.finish(i);
-        } catch (...) {
-            ReplayLog(logs[i]);  // what the mesh logged before it threw
-            throw;
-        }
-        ReplayLog(logs[i]);
-        logs[i] = DeferredLog{};
+        diagnostics.append(logs[i]);
         if (!processed[i]) return false;
     }
     return true;

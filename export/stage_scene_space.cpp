@@ -1,6 +1,5 @@
 // Whole-scene steps after stage GenD: world-space flattening and the DirectX mirror of the
 // node tracks.
-#include "app/log.h"
 #include "export/export_stages.h"
 #include "scenelib/flatten.h"
 #include "scenelib/scene_eval.h"
@@ -19,14 +18,14 @@ uint32_t TrackEntries(const zum::ZumNode& node, const std::vector<zum::Scalar>& 
 
 }  // namespace
 
-bool FlattenToWorldSpace(zum::ZumScene& scene, const ExportOptionsRecord& options) {
+bool FlattenToWorldSpace(zum::ZumScene& scene, const ExportOptionsRecord& options, Diagnostics& diagnostics) {
     if (zum::initRuntime(scene) != 0) return false;
     const int32_t frame =
         (options.staticFrame >= 0 && static_cast<uint32_t>(options.staticFrame) < scene.numFrames) ? options.staticFrame : 0;
     zum::setFrame(scene, static_cast<float>(frame));
     zum::ZumScene flat;
     if (zum::flattenScene(scene, flat) != 0) {
-        LogMessage(50, "Error: World-space flattening failed.");
+        diagnostics.message("Error: World-space flattening failed.");
         return false;
     }
     scene = std::move(flat);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/log.h"
+#include "app/diagnostics.h"
 #include "scenelib/bone_batching.h"
 #include "scenelib/geometry_sort.h"
 #include "scenelib/influence_trimming.h"
@@ -16,8 +16,6 @@
 #include "scenelib/vertex_types.h"
 
 namespace {
-
-constexpr int kGenDProgress = 50;
 
 std::vector<uint16_t> readFaces(const zum::ZumMesh& mesh) {
     std::vector<uint16_t> faces(size_t(mesh.numFaces) * 3);
@@ -45,13 +43,14 @@ void cacheOrder(std::span<uint16_t> run, uint32_t vertexCount) {
     std::copy(ordered.begin(), ordered.end(), run.begin());
 }
 
-void logOverLimit(std::string_view meshName, const zum::OverLimitTriangle& triangle, uint32_t boneLimit) {
-    LogMessage(kGenDProgress,
-               "Bone batch generation failed: a triangle of mesh %.*s needs %i bones, more than the limit of %i.",
+void logOverLimit(std::string_view meshName, const zum::OverLimitTriangle& triangle, uint32_t boneLimit,
+                  Diagnostics& diagnostics) {
+    diagnostics.message("Bone batch generation failed: a triangle of mesh %.*s needs %i bones, more than the limit of %i.",
                int(meshName.size()), meshName.data(), int(triangle.bones), int(boneLimit));
 }
 
-bool batchMesh(zum::ZumMesh& mesh, uint32_t boneLimit, bool trimInfluences, std::string_view meshName) {
+bool batchMesh(zum::ZumMesh& mesh, uint32_t boneLimit, bool trimInfluences, std::string_view meshName,
+               Diagnostics& diagnostics) {
     std::vector<uint16_t> faces = readFaces(mesh);
     const zum::BoneLayout layout{mesh.boneWeights.offset, mesh.boneWeights.type, mesh.boneIndices.offset,
                                  mesh.boneIndices.type, mesh.boneIndices.components};
@@ -60,13 +59,12 @@ bool batchMesh(zum::ZumMesh& mesh, uint32_t boneLimit, bool trimInfluences, std:
         const zum::TrimResult trimmed =
             zum::trimInfluences(faces, mesh.numVertices, mesh.interleaved, stride, layout, mesh.numFaces, boneLimit);
         if (trimmed.droppedWeights > 0)
-            LogMessage(kGenDProgress,
-                       "Warning: Dropping the lightest bone weights of mesh %.*s (%i in all) so that every triangle "
+            diagnostics.message("Warning: Dropping the lightest bone weights of mesh %.*s (%i in all) so that every triangle "
                        "fits the bone limit of %i.",
                        int(meshName.size()), meshName.data(), int(trimmed.droppedWeights), int(boneLimit));
         if (trimmed.unfit) {
-            logOverLimit(meshName, *trimmed.unfit, boneLimit);
-            LogMessage(kGenDProgress, "%s", zum::batchResultText(zum::BatchResult::Failed));
+            logOverLimit(meshName, *trimmed.unfit, boneLimit, diagnostics);
+            diagnostics.message("%s", zum::batchResultText(zum::BatchResult::Failed));
             return false;
         }
     }
@@ -80,9 +78,9 @@ bool batchMesh(zum::ZumMesh& mesh, uint32_t boneLimit, bool trimInfluences, std:
         if (result == zum::BatchResult::Failed) {
             if (const std::optional<zum::OverLimitTriangle> over = zum::firstTriangleOverLimit(
                     faces, mesh.numVertices, mesh.interleaved, stride, layout, mesh.numFaces, boneLimit))
-                logOverLimit(meshName, *over, boneLimit);
+                logOverLimit(meshName, *over, boneLimit, diagnostics);
         }
-        LogMessage(kGenDProgress, "%s", zum::batchResultText(result));
+        diagnostics.message("%s", zum::batchResultText(result));
         return false;
     }
     mesh.interleaved = std::move(block);
@@ -91,7 +89,7 @@ bool batchMesh(zum::ZumMesh& mesh, uint32_t boneLimit, bool trimInfluences, std:
     return true;
 }
 
-void addTangentSpace(zum::ZumMesh& mesh, float splitThreshold) {
+void addTangentSpace(zum::ZumMesh& mesh, float splitThreshold, Diagnostics& diagnostics) {
     auto slot = [](const zum::VertexStream& stream) { return zum::ElementSlot{stream.offset, stream.type, stream.components}; };
     const zum::TangentLayout layout{slot(mesh.positions), slot(mesh.normals), slot(mesh.uvw.front()),
                                     slot(mesh.tangents), slot(mesh.binormals)};
@@ -101,7 +99,7 @@ void addTangentSpace(zum::ZumMesh& mesh, float splitThreshold) {
     const zum::TangentResult result = zum::generateTangentSpace(count, block, faces, mesh.numVertices, mesh.interleaved,
                                                                 recordSize(mesh), layout, mesh.numFaces, splitThreshold);
     if (result != zum::TangentResult::Ok) {
-        LogMessage(kGenDProgress, "%s", zum::tangentResultText(result));
+        diagnostics.message("%s", zum::tangentResultText(result));
         return;
     }
     mesh.interleaved = std::move(block);
@@ -168,18 +166,18 @@ void SortMeshVertices(zum::ZumMesh& mesh) {
 }
 
 bool processMeshGenD(zum::ZumMesh& mesh, const ExportOptionsRecord& options, bool tangentStreamsAdded,
-                     std::string_view meshName) {
+                     std::string_view meshName, Diagnostics& diagnostics) {
     if (mesh.boneIndices.components >= 5) {
-        LogText("A maximum of four bones may be used per vertex.\n");
+        diagnostics.text("A maximum of four bones may be used per vertex.\n");
         return false;
     }
     if (mesh.numVertices == 0) return true;  // nothing to batch, order or copy
     if (options.boneLimit != 0 && mesh.boneIndices.components != 0) {
-        if (!batchMesh(mesh, uint32_t(options.boneLimit), options.trimInfluences, meshName)) return false;
+        if (!batchMesh(mesh, uint32_t(options.boneLimit), options.trimInfluences, meshName, diagnostics)) return false;
     } else {
         mesh.boneBatches = zum::BoneBatches{};
     }
-    if (tangentStreamsAdded && mesh.numUvw() > 0) addTangentSpace(mesh, options.tangentSpaceVertexSplit);
+    if (tangentStreamsAdded && mesh.numUvw() > 0) addTangentSpace(mesh, options.tangentSpaceVertexSplit, diagnostics);
     OrderMeshTriangles(mesh, options.triangleSort);
     if (options.sortVertices) SortMeshVertices(mesh);
     mesh.stripLengths.clear();

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "app/diagnostics.h"
 #include "app/export_options.h"
 #include "scenelib/zum_scene.h"
 
@@ -33,12 +34,12 @@ void SortMeshVertices(zum::ZumMesh& mesh);
 // triangles over the limit are dropped first), tangent space when `tangentStreamsAdded`
 // (the driver gave the mesh tangent and binormal streams; tangentSpaceVertexSplit), triangle
 // order per batch (triangleSort), vertex sort (sortVertices), strips (primitiveType 1) and de-indexing
-// (indexed off). Logs the messages of each step. Returns false when the mesh must fail the
+// (indexed off). Logs the messages of each step into `diagnostics`. Returns false when the mesh must fail the
 // stage (too many influences, bone batching failed); a failed tangent-space step is logged and
 // the mesh goes on without it. The mesh stays interleaved; de-interleaving is the caller's.
 // `meshName` names the mesh in the log.
 bool processMeshGenD(zum::ZumMesh& mesh, const ExportOptionsRecord& options, bool tangentStreamsAdded,
-                     std::string_view meshName);
+                     std::string_view meshName, Diagnostics& diagnostics);
 
 // False when processMeshGenD, under these options, would only check and clear the mesh's bone
 // batches and strips and leave its vertices and faces as they are: the mesh then need not be

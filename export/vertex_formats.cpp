@@ -73,7 +73,7 @@ bool ApplyVertexFormats(const ExportOptionsRecord& options, zum::ZumMesh& mesh) 
 void FormatMeshes(zum::ZumScene& scene, const ExportOptionsRecord& options) {
     uint64_t faces = 0;
     for (const zum::ZumMesh& mesh : scene.meshes) faces += mesh.numFaces;
-    RunOnTwoThreads(scene.meshes.size(), faces, [&](size_t i) {
+    parallelFor(scene.meshes.size(), faces, [&](size_t i) {
         zum::ZumMesh& mesh = scene.meshes[i];
         ApplyVertexFormats(options, mesh);
         if (options.interleaved && mesh.numVertices > 0)

@@ -1,11 +1,9 @@
 // Parses a COLLADA document from memory and runs everything the reader offers on it: the
-// resolve pass (again), node transforms, mesh and skinned extraction, animation sampling and
-// joint baking.
+// resolve pass (again), node transforms, mesh and skinned extraction and animation sampling.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "app/converter_context.h"
 #include "app/export_options.h"
 #include "collada/animation.h"
 #include "collada/collada_loader.h"
@@ -15,7 +13,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool initialised = [] {
         InitColladaParser();
-        GetConverterContext().SetSilentLog();
         return true;
     }();
     (void)initialised;
@@ -28,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ExportOptionsRecord options;
     options.exportVertexColor = true;
     options.exportSkin = true;
-    MeshExtractionContext context{&options, upAxis};
+    SceneDecisions decisions;
+    Diagnostics diagnostics;
+    MeshExtractionContext context{options, decisions, diagnostics, upAxis};
     CSceneDescription description;
     std::vector<CNodeDescription>& records = description.nodes;
     for (CEl_Base* element : document->registry().list(TypeNode)) {
@@ -51,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             extractMesh(*static_cast<CEl_Geometry*>(instance->target()), index, records, node->recordIndices(),
                         instance->bindings(), nullptr, context);
         } else if (node->kind() == NodeController) {
-            extractSkinnedMesh(*node->instance(), *node, index, records, options, upAxis);
+            extractSkinnedMesh(*node->instance(), *node, index, records, context);
         }
     }
-    sampleAnimations(*document, description, options, upAxis);
+    sampleAnimations(*document, description, options, upAxis, diagnostics);
     return 0;
 }

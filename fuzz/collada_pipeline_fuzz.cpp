@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "app/export_options.h"
 #include "collada/collada_loader.h"
@@ -36,9 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<CEl_Collada> document =
         parseColladaMemory(reinterpret_cast<const char*>(data + 1), size - 1, "fuzz.dae");
     if (!document) return 0;
-    CSceneBuilder builder;
-    if (!builder.buildDescription(document.get(), options)) return 0;
-    std::unique_ptr<zum::ZumScene> scene = RunExportDriver(builder.description(), options);
+    Diagnostics diagnostics;
+    std::optional<DescribedScene> described = describeScene(*document, options, diagnostics);
+    if (!described) return 0;
+    std::unique_ptr<zum::ZumScene> scene =
+        RunExportDriver(described->description, applyDecisions(options, described->decisions), diagnostics);
     if (!scene) return 0;
     const std::vector<uint8_t> bytes = zum::serialiseScene(*scene, "exportGeom=1\n", "fuzz");
     (void)ComposeWrappedSource("fuzz.h", false, "exportGeom=1\n", "fuzz", bytes);

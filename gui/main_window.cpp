@@ -7,7 +7,8 @@
 
 #include "app/command_line.h"
 #include "app/converter_context.h"
-#include "export/conversion_stages.h"
+#include "app/log.h"
+#include "export/conversion.h"
 #include "gui/about_box.h"
 #include "gui/documentation_opener.h"
 #include "gui/export_options_panel.h"
@@ -53,13 +54,9 @@ static_assert(CC2PWindow::ID_TABBOOK == 67 && CC2PWindow::ID_PATHFIELD == 68 && 
 
 bool firstShowDone = false;
 
-ConversionStages DefaultStages() {
-    ConversionStages stages = MakeConversionStages();
-    stages.addRecent = [](const std::string& outputPath) {
-        CRecentFiles recent("ZUM Files", "Recently exported");
-        recent.appendFile(outputPath.c_str());
-    };
-    return stages;
+void AddToRecentExports(const std::string& outputPath) {
+    CRecentFiles recent("ZUM Files", "Recently exported");
+    recent.appendFile(outputPath.c_str());
 }
 
 }  // namespace
@@ -84,7 +81,7 @@ FXIMPLEMENT(CC2PWindow, FXMainWindow, CC2PWindowMap, ARRAYNUMBER(CC2PWindowMap))
 
 CC2PWindow::CC2PWindow(FXApp* app, FXIcon* bigIcon, FXIcon* miniIcon, FXint x, FXint y)
     : FXMainWindow(app, kTitle, bigIcon, miniIcon, kDecorations, x, y, kWidth, kHeight, 0, 0, 0, 0, 0, 0),
-      makeStages(DefaultStages) {
+      convert(::convert) {
     startDirectory = FXSystem::getCurrentDirectory();
     LoadIcons();
 
@@ -103,7 +100,8 @@ CC2PWindow::~CC2PWindow() {
     // The worker logs into the output panel and reports its state here: let it finish before
     // anything it touches goes away.
     worker.Wait();
-    GetConverterContext().SetSilentLog();
+    logSink = {};
+    SetApplicationLog({});
 
     if (settings) {
         settings->clear();
@@ -244,7 +242,17 @@ void CC2PWindow::SetPathsFromCommandLine(bool ignoreViewerFlag) {
 
 void CC2PWindow::InstallLogSink() {
     CExportOutput* output = outputPanel.get();
-    GetConverterContext().SetLogSink([output](std::string_view text) { output->Append(std::string(text).c_str()); });
+    // Messages also go to standard output, as they always have.
+    logSink = [output](std::string_view text, bool message) {
+        if (message) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+        }
+        output->Append(std::string(text).c_str());
+        output->Append("\n");
+    };
+    SetApplicationLog(logSink);
 }
 
 FXuint CC2PWindow::ShowAboutBox(FXSelector mode) {
@@ -329,10 +337,11 @@ long CC2PWindow::onCmdConvert(FXObject*, FXSelector, void*) {
     request.inputPath = inputPath.text();
     request.outputPath = outputPath.text();
     request.startDirectory = startDirectory.text();
-    request.lastSaveDirectory = saveDirectory.text();
     request.options = &CurrentExportOptions();
-    request.setConversionState = [this](int state) { conversionState.store(state); };
-    StartConversion(request, worker, makeStages ? makeStages() : ConversionStages{});
+    ConversionReports reports;
+    reports.setConversionState = [this](int state) { conversionState.store(state); };
+    reports.written = AddToRecentExports;
+    StartConversion(request, worker, convert, logSink, std::move(reports));
     return 1;
 }
 

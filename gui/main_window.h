@@ -46,14 +46,14 @@ public:
     void SaveSettings();
     // Takes the command line's file names from the converter context into the path fields.
     void SetPathsFromCommandLine(bool ignoreViewer);
-    // Routes the progress log into the "Output" page (from any thread, through its append).
+    // Routes the log of conversions and of the application into the "Output" page (from any
+    // thread, through its append).
     void InstallLogSink();
     // Shows the about box over the window, as the start-up splash when `mode` is SPLASH_MODE.
     FXuint ShowAboutBox(FXSelector mode);
 
-    // Builds the stages of each conversion; by default the real pipeline with the
-    // recently-exported list. Tests may replace it.
-    std::function<ConversionStages()> makeStages;
+    // Runs each conversion; by default the real one. Tests may replace it.
+    ConvertFunction convert;
 
     // Parts for the start-up code and for tests.
     CExportOutput* Output() const { return outputPanel.get(); }
@@ -117,6 +117,7 @@ private:
     FXTextField* inputField = nullptr;
     FXTextField* outputField = nullptr;
     ConversionWorker worker;
+    Diagnostics::Sink logSink;  // where conversions log; empty until InstallLogSink
     std::atomic<int> conversionState{0};
     std::array<std::unique_ptr<FXIcon>, artwork::kIconTableSize> icons;
 };

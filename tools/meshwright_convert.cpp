@@ -3,7 +3,7 @@
 //   0 the output was written (or the options-only command did its work),
 //   1 the conversion failed (nothing written) or an options file could not be saved,
 //   2 a usage error: unknown or malformed switch, missing -i=, an unloadable options file.
-#include <unistd.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,11 +11,8 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/conversion_worker.h"
 #include "app/converter_context.h"
-#include "app/log.h"
-#include "export/conversion_stages.h"
-#include "platform/huge_page_heap.h"
+#include "export/conversion.h"
 
 namespace {
 
@@ -96,9 +93,10 @@ const Argument* FirstNamed(const ArgumentList& arguments, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    KeepOneHeapForAllThreads();
-    KeepLargeBlocksInTheHeap();
-    ReserveHugePageHeap(size_t(1) << 30);
+    // One heap for every thread, and blocks up to 32 MB served from it: big vectors come and go
+    // all through a conversion, and a mapping of their own would pay fresh page faults each time.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             PrintHelp();
@@ -124,10 +122,10 @@ int main(int argc, char** argv) {
     }
 
     ConverterContext& context = GetConverterContext();
-    context.SetConsoleLog();
+    Diagnostics diagnostics(ConsoleSink());
     ExportOptionsRecord& options = CurrentExportOptions();
     const CommandLineReport report = ParseCommandLine(arguments, options, context.inputPath, context.outputPath);
-    if (report.loadPostExportWithheld) LogMessage(0, kPostExportWithheldFormat, report.loadOptionsPath->c_str());
+    if (report.loadPostExportWithheld) diagnostics.message(kPostExportWithheldFormat, report.loadOptionsPath->c_str());
     if (report.saveOptionsPath && !report.saveOptionsOk) {
         std::fprintf(stderr, "%s: cannot write options file: %s\n", kProgram, report.saveOptionsPath->c_str());
         return 1;
@@ -138,23 +136,18 @@ int main(int argc, char** argv) {
         return UsageError("missing input: ", "-i=<scene.dae>");
     }
 
-    // Absolute paths first: the conversion runs in the output's directory, so files it writes by
-    // bare name (effect files) land beside the output.
+    // Absolute paths: the log names the input as given here, and effect files land in the
+    // output's folder.
     namespace fs = std::filesystem;
     std::error_code inputError, outputError;
     const fs::path input = fs::absolute(context.inputPath, inputError);
     const fs::path output = fs::absolute(context.outputPath, outputError);
     if (inputError) return UsageError("bad input path: ", context.inputPath);
     if (outputError) return UsageError("bad output path: ", context.outputPath);
-    if (::chdir(output.parent_path().c_str()) != 0) {
-        std::fprintf(stderr, "%s: cannot enter the output directory: %s\n", kProgram,
-                     output.parent_path().c_str());
-        return 1;
-    }
 
     ConversionJob job;
     job.inputPath = input.string();
     job.outputPath = output.string();
     job.options.Assign(options);
-    return ConversionThread(&job, MakeConversionStages()) ? 0 : 1;
+    return convert(job, diagnostics) ? 0 : 1;
 }

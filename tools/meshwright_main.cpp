@@ -12,12 +12,8 @@
 #include "gui/artwork_data.h"
 #include "gui/interface_font.h"
 #include "gui/main_window.h"
-#include "platform/huge_page_heap.h"
 
 int main(int argc, char* argv[]) {
-    RestartWithHugePageHeap(argv);
-    KeepOneHeapForAllThreads();
-    KeepLargeBlocksInTheHeap();
     ConverterContext& context = GetConverterContext();
 
     FXApp app("Meshwright v2.05", "Tessaline");

@@ -1,4 +1,4 @@
-// The conversion procedure over its stages, the output kind rule and the start-up path rules.
+// The output kind rule, the start-up path rules and the worker that runs a conversion.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,148 +32,56 @@ TEST(BareNames, AreResolvedAgainstTheStartDirectory) {
     EXPECT_EQ(ResolveBareName("C:\\x\\scene.dae", "/start"), "C:\\x\\scene.dae");
 }
 
-// Records what the conversion procedure handed to each stage.
+// A conversion that records what it was handed and logs one line.
 struct Recorder {
-    bool document = true;
-    bool buildSucceeds = true;
-    bool writeSucceeds = true;
-    std::vector<std::string> calls;
-    std::vector<int> states;
-    ExportOptionsRecord built;
-    ExportOptionsRecord written;
-    std::string writtenPath, history, recent;
-    bool postExport = false;
-
-    ConversionStages Stages() {
-        ConversionStages stages;
-        stages.initParser = [this] { calls.push_back("init"); };
-        stages.shutdownParser = [this] { calls.push_back("shutdown"); };
-        stages.load = [this](const std::string& path) { calls.push_back("load " + path); };
-        stages.hasDocument = [this] { return document; };
-        stages.build = [this](const ExportOptionsRecord& options) {
-            calls.push_back("build");
-            built = options;
-            return buildSucceeds ? std::make_unique<zum::ZumScene>() : nullptr;
+    bool succeeds = true;
+    std::vector<ConversionJob> jobs;
+    ConvertFunction Convert() {
+        return [this](const ConversionJob& job, Diagnostics& diagnostics, std::vector<std::string>*) {
+            jobs.push_back(job);
+            diagnostics.message("converting %s", job.inputPath.c_str());
+            return succeeds;
         };
-        stages.write = [this](const char* path, ExportOptionsRecord& options, zum::ZumScene&, const char* historyText,
-                              bool post) {
-            calls.push_back("write");
-            writtenPath = path;
-            written = options;
-            history = historyText;
-            postExport = post;
-            return writeSucceeds;
-        };
-        stages.addRecent = [this](const std::string& path) { recent = path; };
-        return stages;
     }
 };
 
-ConversionJob MakeJob(Recorder& recorder, const char* output) {
-    ConversionJob job;
-    job.inputPath = "/in/scene.dae";
-    job.outputPath = output;
-    job.options.coordinateSystem = 1;
-    job.setConversionState = [&recorder](int state) { recorder.states.push_back(state); };
-    return job;
-}
-
-TEST(ConversionThread, RunsTheStagesWithTheJobsOptions) {
-    Recorder recorder;
-    ConversionJob job = MakeJob(recorder, "/out/Scene.H");
-    ASSERT_TRUE(ConversionThread(&job, recorder.Stages()));
-    EXPECT_EQ(recorder.calls,
-              (std::vector<std::string>{"init", "load /in/scene.dae", "build", "write", "shutdown"}));
-    EXPECT_EQ(recorder.states, (std::vector<int>{1, 2}));
-    EXPECT_EQ(recorder.built.coordinateSystem, 1);
-    EXPECT_EQ(recorder.writtenPath, "/out/Scene.H");
-    EXPECT_EQ(recorder.written.outputKind, OutputHeader);
-    EXPECT_EQ(recorder.written.outputPath, "/out/Scene.H");
-    std::string expectedText;
-    job.options.FormatOptionsText(expectedText);
-    EXPECT_EQ(recorder.written.optionsText, expectedText);
-    EXPECT_EQ(recorder.history, "Meshwright GUI v2.05 | 2.06.26.0680");
-    EXPECT_TRUE(recorder.postExport);
-    EXPECT_EQ(recorder.recent, "/out/Scene.H");
-    EXPECT_EQ(job.options.outputPath, "");  // cleared after writing
-}
-
-TEST(ConversionThread, FailuresEndEarlyAndWriteNothing) {
-    struct Case {
-        bool document, build, write;
-        std::vector<std::string> calls;
-    };
-    const std::vector<Case> cases = {
-        {false, true, true, {"init", "load /in/scene.dae", "shutdown"}},
-        {true, false, true, {"init", "load /in/scene.dae", "build", "shutdown"}},
-        {true, true, false, {"init", "load /in/scene.dae", "build", "write", "shutdown"}},
-    };
-    for (const Case& c : cases) {
+TEST(ConversionWorker, RunsTheConversionWithACopyOfTheOptionsAndReports) {
+    const fs::path previous = fs::current_path();
+    for (const bool succeeds : {true, false}) {
         Recorder recorder;
-        recorder.document = c.document;
-        recorder.buildSucceeds = c.build;
-        recorder.writeSucceeds = c.write;
-        ConversionJob job = MakeJob(recorder, "out.zum");
-        EXPECT_FALSE(ConversionThread(&job, recorder.Stages()));
-        EXPECT_EQ(recorder.calls, c.calls);
-        EXPECT_EQ(recorder.states, (std::vector<int>{1, 2}));
-        EXPECT_EQ(recorder.recent, "");
+        recorder.succeeds = succeeds;
+        ExportOptionsRecord current;
+        current.boneLimit = 33;
+        ConversionRequest request;
+        request.inputPath = "scene.dae";
+        request.outputPath = "/out/Scene.H";
+        request.startDirectory = "/start";
+        request.options = &current;
+        std::mutex mutex;
+        std::vector<int> states;
+        std::vector<std::string> lines, written;
+        ConversionReports reports;
+        reports.setConversionState = [&](int state) {
+            std::lock_guard lock(mutex);
+            states.push_back(state);
+        };
+        reports.written = [&](const std::string& path) { written.push_back(path); };
+        ConversionWorker worker;
+        StartConversion(request, worker, recorder.Convert(), [&](std::string_view text, bool) { lines.emplace_back(text); },
+                        reports);
+        current.boneLimit = 1;  // edits after the start do not reach the conversion
+        worker.Wait();
+        EXPECT_FALSE(worker.IsRunning());
+        EXPECT_EQ(worker.LastWritten(), succeeds);
+        ASSERT_EQ(recorder.jobs.size(), 1u);
+        EXPECT_EQ(recorder.jobs[0].inputPath, "/start/scene.dae");  // bare names from the start directory
+        EXPECT_EQ(recorder.jobs[0].outputPath, "/out/Scene.H");
+        EXPECT_EQ(recorder.jobs[0].options.boneLimit, 33);
+        EXPECT_EQ(states, (std::vector<int>{1, 2}));
+        EXPECT_EQ(lines, (std::vector<std::string>{"converting /start/scene.dae"}));
+        EXPECT_EQ(written, succeeds ? std::vector<std::string>{"/out/Scene.H"} : std::vector<std::string>{});
+        EXPECT_EQ(fs::current_path(), previous);  // a conversion never moves the process
     }
-    Recorder recorder;
-    EXPECT_FALSE(ConversionThread(nullptr, recorder.Stages()));
-    EXPECT_TRUE(recorder.calls.empty());
-}
-
-class StartConversionTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        root_ = fs::temp_directory_path() / "mw_start_conversion";
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "start");
-        fs::create_directories(root_ / "saved");
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(root_);
-    }
-    fs::path previous_, root_;
-};
-
-TEST_F(StartConversionTest, BareNamesUseTheStartDirectory) {
-    Recorder recorder;
-    ExportOptionsRecord current;
-    current.boneLimit = 33;
-    ConversionWorker worker;
-    ConversionRequest request;
-    request.inputPath = "scene.dae";
-    request.outputPath = "scene.zum";
-    request.startDirectory = (root_ / "start").string();
-    request.lastSaveDirectory = (root_ / "saved").string();
-    request.options = &current;
-    std::string directorySeen;
-    ConversionStages stages = recorder.Stages();
-    stages.load = [&](const std::string& path) {
-        recorder.calls.push_back("load " + path);
-        directorySeen = fs::current_path().string();
-    };
-    StartConversion(request, worker, stages);
-    current.boneLimit = 1;  // edits after the start do not reach the conversion
-    worker.Wait();
-    EXPECT_FALSE(worker.IsRunning());
-    EXPECT_TRUE(worker.LastWritten());
-    EXPECT_EQ(recorder.calls[1], "load " + (root_ / "start").string() + "/scene.dae");
-    EXPECT_EQ(recorder.writtenPath, (root_ / "start").string() + "/scene.zum");
-    EXPECT_EQ(directorySeen, fs::canonical(root_ / "start").string());
-    EXPECT_EQ(recorder.built.boneLimit, 33);
-
-    // An output with a directory part moves to the last save directory.
-    request.outputPath = (root_ / "saved" / "out.h").string();
-    Recorder second;
-    StartConversion(request, worker, second.Stages());
-    worker.Wait();
-    EXPECT_EQ(fs::current_path(), fs::canonical(root_ / "saved"));
-    EXPECT_EQ(second.written.outputKind, OutputHeader);
 }
 
 }  // namespace

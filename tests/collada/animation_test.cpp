@@ -6,7 +6,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/log.h"
 #include "collada/animation.h"
 #include "collada/animation_frames.h"
 #include "collada/animation_target.h"
@@ -66,6 +65,7 @@ struct Animated {
     CSceneDescription description;
     ExportOptionsRecord options;
     int32_t upAxis = kUpAxisY;
+    LogCapture log;
 
     Animated(const std::vector<std::string>& libraries, const std::string& nodes, const std::string& upAxisText = "Y_UP") {
         std::string body = "<asset><up_axis>" + upAxisText + "</up_axis></asset>";
@@ -88,7 +88,7 @@ struct Animated {
     const CNodeDescription& record(const char* id) {
         return description.nodes.at(static_cast<size_t>(node(id).recordIndex()));
     }
-    void sample() { sampleAnimations(*document, description, options, upAxis); }
+    void sample() { sampleAnimations(*document, description, options, upAxis, log.diagnostics); }
 };
 
 std::array<float, 3> transformPoint(const std::array<float, 16>& m, std::array<float, 3> p) {
@@ -399,8 +399,6 @@ TEST(AnimationSampling, MatrixChannelsBlendTheirValues) {
 TEST(AnimationSampling, CurvesFramesAndWarnings) {
     // A Blender-style BEZIER location.X with the asymmetric handles of the curve test: at
     // 32 frames a second, frame 19 lies at 0.59375 s where the curve is at 0.5.
-    ClearWarnOnce();
-    LogCapture log;
     Animated a({channelXml("b", "Cube/location.X", {0, 1}, {0, 1}, 1, "BEZIER", {{-0.25f, 0, 0.75f, -1}, {0.5f, 2, 1.25f, 1}}) +
                 channelXml("c1", "Cube/scale.X", {0, 1}, {1, 3}, 1, "CARDINAL") +
                 channelXml("c2", "Cube/scale.Z", {0, 1}, {1, 3}, 1, "BSPLINE") +
@@ -418,7 +416,7 @@ TEST(AnimationSampling, CurvesFramesAndWarnings) {
     // Unknown interpolations are straight lines, with one warning for both.
     EXPECT_NEAR(record.frames[16].scale[0], 2, 1e-5f);
     EXPECT_NEAR(record.frames[16].scale[2], 2, 1e-5f);
-    EXPECT_EQ(log.text(),
+    EXPECT_EQ(a.log.text(),
               "WARNING: An unsupported interpolation type for animations has been found. Meshwright only\n"
               "supports: Step and Linear.\n");
 }
@@ -435,7 +433,6 @@ TEST(AnimationSampling, JointsKeepTheirOwnTransforms) {
 }
 
 TEST(AnimationSampling, HugeFrameCountsAreCappedWithOneWarning) {
-    LogCapture log;
     Animated a({channelXml("x", "n/location.X", {0, 1e9f}, {0, 1}, 1, "LINEAR") +
                 channelXml("y", "n/location.Y", {0, 1e-9f}, {0, 1}, 1, "LINEAR")},
                R"(<node id="n"><translate sid="location">0 0 0</translate></node>)");
@@ -446,8 +443,8 @@ TEST(AnimationSampling, HugeFrameCountsAreCappedWithOneWarning) {
     EXPECT_LE(frames, 100'000u);
     EXPECT_EQ(static_cast<int64_t>(frames), int64_t(a.description.lastFrame) - a.description.firstFrame + 1);
     EXPECT_NEAR(a.record("n").frames.back().translation[0], 1, 1e-6f);
-    EXPECT_EQ(log.text().find("Warning: Sampling the animation every"), 0u);
-    EXPECT_EQ(log.text().find("Warning", 1), std::string::npos);
+    EXPECT_EQ(a.log.text().find("Warning: Sampling the animation every"), 0u);
+    EXPECT_EQ(a.log.text().find("Warning", 1), std::string::npos);
 }
 
 }  // namespace

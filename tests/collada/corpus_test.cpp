@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/converter_context.h"
 #include "collada/collada_loader.h"
 #include "collada/animation.h"
 #include "collada/mesh_extraction.h"
@@ -48,7 +47,9 @@ void exercise(CEl_Collada& document, Totals& totals) {
     ExportOptionsRecord options;
     options.exportVertexColor = true;
     options.exportSkin = true;
-    MeshExtractionContext context{&options, upAxis};
+    SceneDecisions decisions;
+    Diagnostics diagnostics;
+    MeshExtractionContext context{options, decisions, diagnostics, upAxis};
     CSceneDescription description;
     std::vector<CNodeDescription>& records = description.nodes;
     for (CEl_Base* element : document.registry().list(TypeNode)) {
@@ -72,7 +73,7 @@ void exercise(CEl_Collada& document, Totals& totals) {
             extractMesh(*static_cast<CEl_Geometry*>(instance->target()), index, records, node->recordIndices(),
                         instance->bindings(), nullptr, context);
         } else if (node->kind() == NodeController) {
-            extractSkinnedMesh(*node->instance(), *node, index, records, options, upAxis);
+            extractSkinnedMesh(*node->instance(), *node, index, records, context);
         }
     }
     for (const CNodeDescription& record : records) {
@@ -86,27 +87,23 @@ void exercise(CEl_Collada& document, Totals& totals) {
             totals.skinned += 1;
         }
     }
-    sampleAnimations(document, description, options, upAxis);
+    sampleAnimations(document, description, options, upAxis, diagnostics);
     for (const CNodeDescription& record : records) totals.animated += record.frames.empty() ? 0 : 1;
 }
 
 TEST(ColladaCorpus, EveryFileLoadsOrFailsWithItsLogLine) {
     const std::vector<fs::path> files = corpusFiles();
     if (files.empty()) GTEST_SKIP() << "no corpus at " << MW_CORPUS;
-    CColladaReader reader;
-    ConverterContext& context = GetConverterContext();
     int loaded = 0, failed = 0, notCollada = 0;
     Totals totals;
     for (const fs::path& file : files) {
         const std::string path = file.string();
-        context.SetDocument(nullptr, 0);
         LogCapture log;
-        ASSERT_TRUE(reader.load(path.c_str()));
-        const std::string& text = log.text();
+        std::unique_ptr<CEl_Collada> document = readColladaDocument(path.c_str(), log.diagnostics);
+        const std::string text = log.text();
         ASSERT_EQ(text.rfind("Parsing " + path + "\n", 0), 0u) << path;
         ASSERT_GE(text.size(), 11u);
         ASSERT_EQ(text.substr(text.size() - 11), "Complete.\n\n") << path;
-        auto* document = dynamic_cast<CEl_Collada*>(context.Document());
         if (document) {
             ++loaded;
             exercise(*document, totals);
@@ -116,7 +113,6 @@ TEST(ColladaCorpus, EveryFileLoadsOrFailsWithItsLogLine) {
             ++notCollada;
         }
     }
-    context.SetDocument(nullptr, 0);
     std::printf("corpus: %zu files, %d loaded, %d failed to parse, %d not COLLADA; %d meshes, %lld triangles, "
                 "%d skinned, %d animated records\n",
                 files.size(), loaded, failed, notCollada, totals.meshes, totals.triangles, totals.skinned,

@@ -2,8 +2,6 @@
 // slotting, index checks against hostile index lists, and mesh extraction into node records.
 #include <gtest/gtest.h>
 
-#include "app/converter_context.h"
-#include "app/log.h"
 #include "collada/collada_loader.h"
 #include "collada/geometry.h"
 #include "collada/mesh_extraction.h"
@@ -211,14 +209,24 @@ TEST(ColladaGeometry, AtMostEightTexCoordSetsWithOneWarning) {
     auto first = geometryDocument(group);
     auto second = geometryDocument(group);
     ASSERT_NE(first, nullptr);
-    ClearWarnOnce();
-    LogCapture log;
     PrimitiveVertex corner;
     ASSERT_TRUE(onlyGroup(*first).fetchCorner(0, corner));
-    ASSERT_TRUE(onlyGroup(*second).fetchCorner(0, corner));
     EXPECT_EQ(onlyGroup(*first).texCoordSlotCount(), 8);
+    EXPECT_TRUE(onlyGroup(*first).droppedTexCoordSets());
     EXPECT_EQ(corner.texCoordSets, 8);
     EXPECT_EQ(corner.texCoords[7], (std::array<float, 3>{0.5f, 0.25f, 0}));
+
+    // Extracting either group warns, once per conversion.
+    LogCapture log;
+    ExportOptionsRecord options;
+    options.exportNormals = false;
+    SceneDecisions decisions;
+    MeshExtractionContext context{options, decisions, log.diagnostics, 1};
+    for (CEl_Collada* document : {first.get(), second.get()}) {
+        std::vector<CNodeDescription> records(1);
+        std::vector<int32_t> extra;
+        ASSERT_TRUE(extractMesh(*elementById<CEl_Geometry>(*document, "g"), 0, records, extra, {}, nullptr, context));
+    }
     EXPECT_EQ(log.text(), "WARNING: Ignoring some UV coordinates as ZUM only supports up to (8) sets per mesh.\n");
 }
 
@@ -227,6 +235,8 @@ struct Extraction {
     std::vector<CNodeDescription> records;
     std::vector<int32_t> nodeRecordIndices;
     ExportOptionsRecord options;
+    SceneDecisions decisions;
+    LogCapture log;
 };
 
 // Extracts the geometry instanced by node `nodeId` into a fresh record named after the node,
@@ -246,7 +256,7 @@ void extractNode(Extraction& e, const char* nodeId) {
     record.index = 0;
     record.name = node->getName();
     e.records.push_back(record);
-    MeshExtractionContext context{&e.options, documentUpAxisState(e.document.get())};
+    MeshExtractionContext context{e.options, e.decisions, e.log.diagnostics, documentUpAxisState(e.document.get())};
     ASSERT_TRUE(extractMesh(*geometry, 0, e.records, e.nodeRecordIndices, instance->bindings(), nullptr, context));
 }
 
@@ -254,9 +264,8 @@ TEST(ColladaExtraction, TwoGroupsSplitIntoSubmeshRecords) {
     Extraction e;
     e.document = parseColladaFile(fixturePath("two_groups.dae").c_str());
     ASSERT_NE(e.document, nullptr);
-    LogCapture log;
     extractNode(e, "corner-node");
-    EXPECT_EQ(log.text(), "Note: Splitting \"Corner\" up into individual nodes as it is made up of 2 meshes.\n\n");
+    EXPECT_EQ(e.log.text(), "Note: Splitting \"Corner\" up into individual nodes as it is made up of 2 meshes.\n\n");
     ASSERT_EQ(e.records.size(), 3u);
     EXPECT_EQ(e.nodeRecordIndices, (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(e.records[0].kind, NodeRecordTransform);
@@ -303,14 +312,12 @@ TEST(ColladaExtraction, OptionsAndMissingData) {
     e.records.resize(1);
     e.records[0].name = "Plain";
     e.options.exportNormals = true;
-    MeshExtractionContext context{&e.options, 1};
-    {
-        LogCapture log;
-        ASSERT_TRUE(extractMesh(*geometry, 0, e.records, e.nodeRecordIndices, {}, nullptr, context));
-        // One message per corner without a normal until the option is off.
-        EXPECT_EQ(log.text(), "Disabling the export of normals as mesh 'Plain' has none.\n\n");
-    }
-    EXPECT_FALSE(e.options.exportNormals);
+    MeshExtractionContext context{e.options, e.decisions, e.log.diagnostics, 1};
+    ASSERT_TRUE(extractMesh(*geometry, 0, e.records, e.nodeRecordIndices, {}, nullptr, context));
+    // One message at the first corner without a normal; the export of normals is off from then on.
+    EXPECT_EQ(e.log.text(), "Disabling the export of normals as mesh 'Plain' has none.\n\n");
+    EXPECT_TRUE(e.decisions.normalsDropped);
+    EXPECT_TRUE(e.options.exportNormals);  // the options themselves are left as given
     EXPECT_EQ(e.records[0].kind, NodeRecordMesh);
     EXPECT_EQ(e.records[0].materialIndex, -1);
     EXPECT_EQ(e.records[0].mesh.positions.size(), 3u);
@@ -322,10 +329,10 @@ TEST(ColladaExtraction, OptionsAndMissingData) {
     empty.document = geometryDocument("");
     empty.records.resize(1);
     empty.records[0].name = "Empty";
-    LogCapture log;
+    MeshExtractionContext emptyContext{empty.options, empty.decisions, empty.log.diagnostics, 1};
     EXPECT_FALSE(extractMesh(*elementById<CEl_Geometry>(*empty.document, "g"), 0, empty.records,
-                             empty.nodeRecordIndices, {}, nullptr, context));
-    EXPECT_EQ(log.text(), "Error: No supported geometry data found for mesh \"Empty\".\n\n");
+                             empty.nodeRecordIndices, {}, nullptr, emptyContext));
+    EXPECT_EQ(empty.log.text(), "Error: No supported geometry data found for mesh \"Empty\".\n\n");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/converter_context.h"
 #include "collada/collada_loader.h"
 #include "collada/data_source.h"
 #include "collada/geometry.h"
@@ -172,38 +171,33 @@ TEST(ColladaLoader, ResolveCanRunTwice) {
     EXPECT_EQ(document->scene()->visualScene(), elementById<CEl_Base>(*document, "vs"));
 }
 
-TEST(ColladaLoader, LoadLogsAndHandsTheDocumentOver) {
+TEST(ColladaLoader, ReadingLogsAndReturnsTheDocument) {
     const std::string good = writeTempFile("good.dae", colladaDocument("<asset><up_axis>Z_UP</up_axis></asset>"));
     const std::string broken = writeTempFile("broken.dae", "<COLLADA><asset></COLLADA>");
     const std::string other = writeTempFile("other.dae", "<scene/>");
-    ConverterContext& context = GetConverterContext();
-    CColladaReader reader;
     {
         LogCapture log;
-        EXPECT_TRUE(reader.load(good.c_str()));
+        std::unique_ptr<CEl_Collada> document = readColladaDocument(good.c_str(), log.diagnostics);
         EXPECT_EQ(log.text(), "Parsing " + good + "\nComplete.\n\n");
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(documentUpAxisState(document.get()), 2);
     }
-    ConverterDocument* loaded = context.Document();
-    ASSERT_NE(dynamic_cast<CEl_Collada*>(loaded), nullptr);
-    EXPECT_EQ(context.UpAxisState(), 2);
     {
         LogCapture log;
-        EXPECT_TRUE(reader.load(broken.c_str()));
+        EXPECT_EQ(readColladaDocument(broken.c_str(), log.diagnostics), nullptr);
         EXPECT_EQ(log.text(), "Parsing " + broken + "\nFailed to parse " + broken + "\n\nComplete.\n\n");
     }
     {
         LogCapture log;
-        EXPECT_TRUE(reader.load(other.c_str()));
+        EXPECT_EQ(readColladaDocument(other.c_str(), log.diagnostics), nullptr);
         // Well-formed XML that is not COLLADA fails with the same line as broken XML.
         EXPECT_EQ(log.text(), "Parsing " + other + "\nFailed to parse " + other + "\n\nComplete.\n\n");
     }
-    EXPECT_EQ(context.Document(), loaded) << "failed loads keep the earlier document";
     {
         LogCapture log;
-        EXPECT_FALSE(reader.load(nullptr));
+        EXPECT_EQ(readColladaDocument(nullptr, log.diagnostics), nullptr);
         EXPECT_EQ(log.text(), "");
     }
-    context.SetDocument(nullptr, 0);
     for (const std::string& path : {good, broken, other}) std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }
 
@@ -239,7 +233,7 @@ TEST(ColladaLoader, EntityBombFailsQuickly) {
                                       "<COLLADA version=\"&e10;\"><asset><up_axis>&e10;</up_axis></asset></COLLADA>\n");
     LogCapture log;
     const auto start = std::chrono::steady_clock::now();
-    auto document = parseColladaFile(path.c_str());
+    auto document = parseColladaFile(path.c_str(), log.diagnostics);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     std::filesystem::remove_all(std::filesystem::path(path).parent_path());
     EXPECT_EQ(document, nullptr);
@@ -265,7 +259,8 @@ TEST(ColladaLoader, DeepNestingDoesNotExhaustTheStack) {
     std::string deeper;
     for (int i = 0; i < 100000; ++i) deeper += "<node>";
     LogCapture log;
-    EXPECT_EQ(parseText(colladaDocument("<library_nodes>" + deeper + "</library_nodes>")), nullptr);
+    const std::string text = colladaDocument("<library_nodes>" + deeper + "</library_nodes>");
+    EXPECT_EQ(parseColladaMemory(text.data(), text.size(), "deep.dae", log.diagnostics), nullptr);
     EXPECT_TRUE(log.contains("Failed to parse"));
 }
 

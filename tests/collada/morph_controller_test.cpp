@@ -51,7 +51,7 @@ TEST(ColladaMorph, InstancesExportTheBaseMeshWithOneWarningEach) {
     options.exportSkin = true;
     options.exportNormals = false;
     LogCapture log;
-    ASSERT_TRUE(builder.buildDescription(document.get(), options));
+    ASSERT_TRUE(builder.buildDescription(document.get(), options, log.diagnostics));
     EXPECT_EQ(log.text(),
               "Warning: Morph targets are not exported; Morphed is exported with its base mesh.\n"
               "Warning: Morph targets are not exported; Skinned is exported with its base mesh.\n"

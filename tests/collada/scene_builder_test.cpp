@@ -34,12 +34,13 @@ struct BuiltScene {
     std::unique_ptr<CEl_Collada> document;
     CSceneBuilder builder;
     ExportOptionsRecord options;
+    Diagnostics log;
     bool ok = false;
 
     explicit BuiltScene(const std::string& body, const ExportOptionsRecord& start = ExportOptionsRecord()) {
         document = parseText(colladaDocument(body));
         options = start;
-        if (document) ok = builder.buildDescription(document.get(), options);
+        if (document) ok = builder.buildDescription(document.get(), options, log);
     }
     const std::vector<CNodeDescription>& nodes() const { return builder.description().nodes; }
     // Index of the first record with this name, -1 when none.
@@ -121,7 +122,7 @@ TEST(SceneBuilder, MissingSceneAndAnimationRules) {
   <scene><instance_visual_scene url="#vs"/></scene>)",
                      start);
     ASSERT_TRUE(plain.ok);
-    EXPECT_FALSE(plain.options.exportControllers);  // no library_animations
+    EXPECT_TRUE(plain.builder.decisions().animationDropped);  // no library_animations
 
     BuiltScene animated(R"(
   <library_animations/>
@@ -129,7 +130,7 @@ TEST(SceneBuilder, MissingSceneAndAnimationRules) {
   <scene><instance_visual_scene url="#vs"/></scene>)",
                         start);
     ASSERT_TRUE(animated.ok);
-    EXPECT_TRUE(animated.options.exportControllers);
+    EXPECT_FALSE(animated.builder.decisions().animationDropped);
 }
 
 TEST(SceneBuilder, SkinnedMeshFollowsItsJoints) {

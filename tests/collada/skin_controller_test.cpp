@@ -2,7 +2,6 @@
 // pose, and skins that cannot be used.
 #include <gtest/gtest.h>
 
-#include "app/log.h"
 #include "collada/collada_loader.h"
 #include "collada/skin_controller.h"
 #include "support/collada_test_support.h"
@@ -13,6 +12,8 @@ struct SkinnedScene {
     std::unique_ptr<CEl_Collada> document = parseColladaFile(fixturePath("skinned.dae").c_str());
     std::vector<CNodeDescription> records;
     ExportOptionsRecord options;
+    SceneDecisions decisions;
+    LogCapture log;
 
     SkinnedScene() {
         options.exportSkin = true;
@@ -29,7 +30,9 @@ struct SkinnedScene {
         record.index = static_cast<int32_t>(records.size());
         record.name = node->getName();
         records.push_back(record);
-        return extractSkinnedMesh(*node->instance(), *node, record.index, records, options, 1);
+        log.diagnostics = Diagnostics();  // each extraction read on its own
+        MeshExtractionContext context{options, decisions, log.diagnostics, 1};
+        return extractSkinnedMesh(*node->instance(), *node, record.index, records, context);
     }
 };
 
@@ -41,10 +44,8 @@ TEST(ColladaSkin, InfluencesAndBindPose) {
     // Named by sid in a name_array, found although the ids differ.
     EXPECT_EQ(skin->jointNodes(), (std::vector<CEl_Node*>{elementById<CEl_Node>(*scene.document, "joint-a"),
                                                          elementById<CEl_Node>(*scene.document, "joint-b")}));
-    ClearWarnOnce();
-    LogCapture log;
     ASSERT_TRUE(scene.extract("full-node"));
-    EXPECT_EQ(log.text(),
+    EXPECT_EQ(scene.log.text(),
               "WARNING: Rescaling the bone weights.\n"
               "WARNING: Ignoring some bones as ZUM only supports up to (4) bones per vertex.\n");
     const CNodeDescription& mesh = scene.records[2];
@@ -85,9 +86,8 @@ TEST(ColladaSkin, UnusableSkins) {
     SkinnedScene scene;
     ASSERT_NE(scene.document, nullptr);
     {
-        LogCapture log;
         ASSERT_TRUE(scene.extract("partial-node"));
-        EXPECT_EQ(log.text(), "Warning: Partial had 1 (out of 3) vertices that are not affected by any bones.\n\n");
+        EXPECT_EQ(scene.log.text(), "Warning: Partial had 1 (out of 3) vertices that are not affected by any bones.\n\n");
         EXPECT_TRUE(scene.records.back().skinSets.empty());
         EXPECT_EQ(scene.records.back().mesh.positions.size(), 3u);
     }

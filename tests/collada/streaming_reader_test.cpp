@@ -144,7 +144,7 @@ TEST(StreamingReaderTest, BrokenDocumentsFailWithTheirLogLine) {
     };
     for (const std::string& xml : broken) {
         LogCapture log;
-        EXPECT_EQ(parseColladaMemory(xml.data(), xml.size(), "broken.dae"), nullptr);
+        EXPECT_EQ(parseColladaMemory(xml.data(), xml.size(), "broken.dae", log.diagnostics), nullptr);
         EXPECT_TRUE(log.contains("Failed to parse broken.dae\n")) << xml.substr(0, 100);
     }
 }

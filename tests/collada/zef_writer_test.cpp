@@ -172,18 +172,7 @@ TEST(EffectFile, IncompleteProfilesGiveEmptyBlocks) {
                   "[EFFECT]\n\tNAME\tP\n\n\t[ANNOTATION]\n\t[/ANNOTATION]\n\n\n\n\tFRAGMENTSHADER\tinc\n\n[/EFFECT]\n");
 }
 
-TEST(EffectFile, FileThatCannotBeCreatedIsReported) {
-    LogCapture log;
-    const std::string longName(300, 'n');
-    MaterialScene scene(GlslScene(longName));
-    ASSERT_TRUE(scene.ok);
-    EXPECT_TRUE(log.contains("Failed to Open \"" + longName + ".zef\" for writing.\n"));
-    EXPECT_TRUE(scene.material(longName)->effectFile.empty());
-    EXPECT_TRUE(scene.material(longName)->effectName.empty());
-    EXPECT_EQ(scene.material("Brick2")->effectFile, "Brick2.zef");
-}
-
-TEST(EffectFile, MaterialNamesNeverLeadOutOfTheWorkingDirectory) {
+TEST(EffectFile, MaterialNamesNeverLeadOutOfTheOutputsFolder) {
     const std::pair<std::string, std::string> cases[] = {
         {"../escape", "___escape"}, {"sub/dir", "sub_dir"},   {"a\\b", "a_b"},       {".hidden", "_hidden"},
         {"..", "__"},               {"a..b", "a__b"},         {"a.b.c", "a.b.c"},    {"tab\there", "tab_here"},
@@ -192,14 +181,13 @@ TEST(EffectFile, MaterialNamesNeverLeadOutOfTheWorkingDirectory) {
     };
     for (const auto& [name, stem] : cases) EXPECT_EQ(safeEffectFileStem(name), stem) << name;
 
-    // Through a real document: the file stays inside the working directory.
+    // Through a real document: the file gets a plain name.
     MaterialScene scene(GlslScene("../escape&#9;"));
     ASSERT_TRUE(scene.ok);
     const CMaterialDescription* m = scene.material("../escape\t");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->effectFile, "___escape_.zef");
     EXPECT_FALSE(scene.fileText("___escape_.zef").empty());
-    EXPECT_FALSE(std::filesystem::exists(scene.directory.parent_path() / "escape\t.zef"));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ CSceneDescription MovingScene() {
 }
 
 std::vector<uint8_t> Export(CSceneDescription description, const ExportOptionsRecord& options) {
-    std::unique_ptr<zum::ZumScene> scene = RunExportDriver(description, options);
+    std::unique_ptr<zum::ZumScene> scene = RunExportDriver(description, options, UnreadLog());
     EXPECT_TRUE(scene);
     return scene ? zum::serialiseScene(*scene) : std::vector<uint8_t>{};
 }
@@ -35,12 +35,11 @@ TEST(ExportDriver, LogsStagesInOrder) {
     LogCapture log;
     CSceneDescription d = MovingScene();
     ExportOptionsRecord options;
-    ExportDriver driver;
-    ASSERT_TRUE(driver.run(d, options));
+    std::unique_ptr<zum::ZumScene> scene = RunExportDriver(d, options, log.diagnostics);
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"GenA", "quad", "mover", "Complete.", "GenB", "Complete.",
                                                      "GenC", "Complete.", "GenD", "Complete."}));
-    ASSERT_NE(driver.scene(), nullptr);
-    EXPECT_TRUE(driver.scene()->runtime);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(scene->runtime);
 }
 
 TEST(ExportDriver, WorldSpaceUsesTheStaticFrameOrFrameZero) {
@@ -54,7 +53,7 @@ TEST(ExportDriver, WorldSpaceUsesTheStaticFrameOrFrameZero) {
     EXPECT_NE(Export(MovingScene(), options), atZero);
 
     CSceneDescription d = MovingScene();
-    std::unique_ptr<zum::ZumScene> flat = RunExportDriver(d, options);
+    std::unique_ptr<zum::ZumScene> flat = RunExportDriver(d, options, UnreadLog());
     ASSERT_TRUE(flat);
     EXPECT_EQ(flat->numFrames, 0u);
     for (const zum::ZumNode& n : flat->nodes) EXPECT_EQ(n.parentIndex, -1);
@@ -65,7 +64,7 @@ TEST(ExportDriver, FixedPointConvertsScalars) {
     options.fixedPoint = true;
     options.exportControllers = true;
     CSceneDescription d = MovingScene();
-    std::unique_ptr<zum::ZumScene> scene = RunExportDriver(d, options);
+    std::unique_ptr<zum::ZumScene> scene = RunExportDriver(d, options, UnreadLog());
     ASSERT_TRUE(scene);
     EXPECT_TRUE(scene->isFixedPoint());
     const zum::ZumNode& mover = scene->nodes[1];
@@ -85,9 +84,7 @@ TEST(ExportDriver, BoneBatchFailureEndsTheExport) {
         {"Skin", {{{0, 1.0f}}, {{1, 1.0f}}, {{2, 1.0f}}, {{0, 1.0f}}, {{2, 1.0f}}, {{0, 1.0f}}}});
     ExportOptionsRecord options;
     options.boneLimit = 2;
-    ExportDriver driver;
-    EXPECT_FALSE(driver.run(d, options));
-    EXPECT_EQ(driver.scene(), nullptr);
+    EXPECT_EQ(RunExportDriver(d, options, log.diagnostics), nullptr);
     EXPECT_TRUE(log.contains("Bone batch generation failed!"));
     EXPECT_EQ(log.lines().back(), "Bone batch generation failed!");
 }

@@ -10,9 +10,10 @@
 namespace {
 
 // GenA, GenB and GenC in a row, as the driver runs them.
-zum::ZumScene RunFirstStages(CSceneDescription description, const ExportOptionsRecord& options) {
+zum::ZumScene RunFirstStages(CSceneDescription description, const ExportOptionsRecord& options,
+                             Diagnostics& diagnostics = UnreadLog()) {
     ExportWork work;
-    BuildMeshes(description, options, work);
+    BuildMeshes(description, options, work, diagnostics);
     FinishScene(work, options);
     zum::ZumScene scene;
     BuildAnimation(work, options, scene);
@@ -43,7 +44,7 @@ CSceneDescription MixedScene() {
 TEST(ExportStages, NodeOrderSharedMeshesAndResolvedReferences) {
     LogCapture log;
     ExportOptionsRecord options;
-    zum::ZumScene scene = RunFirstStages(MixedScene(), options);
+    zum::ZumScene scene = RunFirstStages(MixedScene(), options, log.diagnostics);
 
     // Mesh nodes, light nodes, camera nodes, then the rest in record order.
     std::vector<std::string> names;
@@ -140,7 +141,7 @@ TEST(ExportStages, OversizedMeshIsEmptiedAndBadSkinIgnored) {
     d.nodes[1].skinSets.push_back({"Skin", {{{0, 1.0f}}}});  // one list for six positions
     ExportOptionsRecord options;
     options.exportNormals = false;
-    zum::ZumScene scene = RunFirstStages(d, options);
+    zum::ZumScene scene = RunFirstStages(d, options, log.diagnostics);
     ASSERT_EQ(scene.numMeshes(), 2u);
     EXPECT_EQ(scene.meshes[0].numVertices, 0u);
     EXPECT_EQ(scene.meshes[0].numFaces, 0u);

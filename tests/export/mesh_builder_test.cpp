@@ -10,7 +10,6 @@
 #include <limits>
 #include <random>
 
-#include "app/log.h"
 #include "collada/collada_loader.h"
 #include "collada/scene_builder.h"
 #include "support/export_test_support.h"
@@ -250,62 +249,12 @@ TEST(MeshBuilder, HashedWeldingMatchesTheBackwardScan) {
     }
     ExportOptionsRecord options;
     const MeshBuilder reference = ReferenceWeld(mesh);
-    // In turn, and in two halves joined afterwards.
-    for (size_t splitFrom : {size_t(0), size_t(2)}) {
-        MeshBuilder hashed = BuildMesh(mesh, nullptr, options, splitFrom);
-        ASSERT_GT(hashed.triangleCount(), 1000u);
-        EXPECT_EQ(hashed.triangles, reference.triangles) << "split from " << splitFrom;
-        ASSERT_EQ(hashed.vertexCount(), reference.vertexCount());
-        EXPECT_EQ(0, std::memcmp(hashed.positions.data(), reference.positions.data(), hashed.positions.size() * 4));
-        EXPECT_EQ(0, std::memcmp(hashed.normals.data(), reference.normals.data(), hashed.normals.size() * 4));
-    }
-}
-
-// Welding in two halves gives the same bytes as welding in turn, colours and texture sets
-// included, down to which of two equal corners (signed zeros) gave a vertex its values.
-TEST(MeshBuilder, WeldingInHalvesMatchesWeldingInTurn) {
-    std::mt19937 rng(99);
-    std::uniform_int_distribution<int> grid(-2, 2), pick(0, 499), small(0, 3);
-    auto coordinate = [&] {
-        const int g = grid(rng);
-        return g == 0 ? ((rng() & 1) ? -0.0f : 0.0f) : g * 0.25f;
-    };
-    CMeshDescription mesh;
-    for (int i = 0; i < 500; ++i) mesh.positions.push_back({coordinate(), coordinate(), coordinate()});
-    mesh.positions[3] = {std::numeric_limits<float>::quiet_NaN(), 0, 0};
-    mesh.normals = {{0, 0, 1}, {0, 1, 0}, {-0.0f, 0, 1}, {1, 0, 0}};
-    mesh.colours = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0.5f}};
-    mesh.texCoordSets.resize(2);
-    for (CTexCoordSetDescription& set : mesh.texCoordSets)
-        for (int i = 0; i < 4; ++i) set.values.push_back({i * 0.5f, -0.0f, 0});
-    for (int t = 0; t < 3000; ++t) {
-        CTriangleDescription tri;
-        std::array<int32_t, 3> uv0{}, uv1{};
-        for (int k = 0; k < 3; ++k) {
-            tri.positions[k] = pick(rng);
-            tri.normals[k] = small(rng);
-            tri.colours[k] = small(rng) - 1;  // -1: no colour, opaque white
-            uv0[k] = small(rng);
-            uv1[k] = small(rng) == 0 ? 7 : 1;  // 7 is out of range: a missing value
-        }
-        mesh.triangles.push_back(tri);
-        mesh.texCoordSets[0].triangles.push_back(uv0);
-        mesh.texCoordSets[1].triangles.push_back(uv1);
-    }
-    ExportOptionsRecord options;
-    options.exportVertexColor = true;
-    const MeshBuilder inTurn = BuildMesh(mesh, nullptr, options, 0);
-    const MeshBuilder halves = BuildMesh(mesh, nullptr, options, 2);
-    ASSERT_TRUE(inTurn.coloured);
-    ASSERT_EQ(inTurn.numUvw, 2u);
-    EXPECT_EQ(halves.triangles, inTurn.triangles);
-    EXPECT_EQ(halves.colours, inTurn.colours);
-    auto sameBytes = [](const std::vector<float>& a, const std::vector<float>& b) {
-        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * 4) == 0);
-    };
-    EXPECT_TRUE(sameBytes(halves.positions, inTurn.positions));
-    EXPECT_TRUE(sameBytes(halves.normals, inTurn.normals));
-    EXPECT_TRUE(sameBytes(halves.uvw, inTurn.uvw));
+    MeshBuilder hashed = BuildMesh(mesh, nullptr, options);
+    ASSERT_GT(hashed.triangleCount(), 1000u);
+    EXPECT_EQ(hashed.triangles, reference.triangles);
+    ASSERT_EQ(hashed.vertexCount(), reference.vertexCount());
+    EXPECT_EQ(0, std::memcmp(hashed.positions.data(), reference.positions.data(), hashed.positions.size() * 4));
+    EXPECT_EQ(0, std::memcmp(hashed.normals.data(), reference.normals.data(), hashed.normals.size() * 4));
 }
 
 TEST(MeshBuilder, EqualityToleratesTinyPositionDifferencesOnly) {
@@ -346,13 +295,13 @@ TEST(MeshBuilder, ExtractedMeshesWeldAlikeWithAndWithoutComparingEntries) {
     };
     int meshes = 0;
     for (const fs::path& file : files) {
-        LogCapture quiet;
         std::unique_ptr<CEl_Collada> document = parseColladaFile(file.string().c_str());
         if (!document) continue;
-        ExportOptionsRecord options;
-        options.exportVertexColor = true;
+        ExportOptionsRecord chosen;
+        chosen.exportVertexColor = true;
         CSceneBuilder builder;
-        if (!builder.buildDescription(document.get(), options)) continue;
+        if (!builder.buildDescription(document.get(), chosen, UnreadLog())) continue;
+        const ExportOptionsRecord options = applyDecisions(chosen, builder.decisions());
         for (const CNodeDescription& record : builder.description().nodes) {
             // A mesh whose normals were switched off half-way is made without the promise.
             if (record.mesh.triangles.empty() || !record.mesh.entriesFollowPositions) continue;

@@ -142,18 +142,18 @@ TEST(MeshSharing, RepeatedIndexSetsWeldLikeCornerByCornerValues) {
         std::vector<CNodeDescription> records(1);
         records[0].name = "M";
         std::vector<int32_t> subRecords;
-        MeshExtractionContext context{&options, 1};
-        {
-            LogCapture log;
-            ASSERT_TRUE(extractMesh(*static_cast<CEl_Geometry*>(document->registry().list(TypeGeometry).front()), 0,
-                                    records, subRecords, {}, nullptr, context))
-                << c.name;
-            EXPECT_EQ(log.contains("Disabling the export of normals as mesh 'M' has none."), !c.normals) << c.name;
-        }
+        SceneDecisions decisions;
+        LogCapture log;
+        MeshExtractionContext context{options, decisions, log.diagnostics, 1};
+        ASSERT_TRUE(extractMesh(*static_cast<CEl_Geometry*>(document->registry().list(TypeGeometry).front()), 0,
+                                records, subRecords, {}, nullptr, context))
+            << c.name;
+        EXPECT_EQ(log.contains("Disabling the export of normals as mesh 'M' has none."), !c.normals) << c.name;
         const CMeshDescription& shared = records[0].mesh;
         EXPECT_EQ(shared.triangles.size(), c.triangles) << c.name;
         EXPECT_EQ(shared.positions.size(), c.positions) << c.name;
-        EXPECT_EQ(options.exportNormals, c.normals) << c.name;
+        EXPECT_EQ(decisions.normalsDropped, !c.normals) << c.name;
+        options = applyDecisions(options, decisions);
         ASSERT_EQ(shared.texCoordSets.size(), 2u) << c.name;
         EXPECT_EQ(shared.texCoordSets[1].values.size(), shared.positions.size()) << c.name;
 
@@ -170,8 +170,8 @@ TEST(MeshSharing, RepeatedIndexSetsWeldLikeCornerByCornerValues) {
 class LiftingSkin : public SkinVertexSource {
 public:
     explicit LiftingSkin(int32_t refused) : refused_(refused) {}
-    bool skinVertex(int32_t positionIndex, PrimitiveVertex& corner,
-                    std::vector<std::vector<CBoneInfluence>>& vertices) override {
+    bool skinVertex(int32_t positionIndex, PrimitiveVertex& corner, std::vector<std::vector<CBoneInfluence>>& vertices,
+                    Diagnostics&) override {
         ++calls;
         if (positionIndex == refused_) return false;
         corner.position[1] += 10;
@@ -191,18 +191,17 @@ TEST(MeshSharing, SkinIsReadOncePerSetAndCountedPerCorner) {
     auto* geometry = static_cast<CEl_Geometry*>(document->registry().list(TypeGeometry).front());
     ExportOptionsRecord options;
     options.exportSkin = true;
-    MeshExtractionContext context{&options, 1};
+    SceneDecisions decisions;
+    LogCapture log;
+    MeshExtractionContext context{options, decisions, log.diagnostics, 1};
     std::vector<int32_t> subRecords;
 
     // Position 2 has no influences: its three corners are counted, out of all nine.
     std::vector<CNodeDescription> records(1);
     records[0].name = "Partial";
     LiftingSkin partial(2);
-    {
-        LogCapture log;
-        ASSERT_TRUE(extractMesh(*geometry, 0, records, subRecords, {}, &partial, context));
-        EXPECT_TRUE(log.contains("Warning: Partial had 3 (out of 9) vertices that are not affected by any bones."));
-    }
+    ASSERT_TRUE(extractMesh(*geometry, 0, records, subRecords, {}, &partial, context));
+    EXPECT_TRUE(log.contains("Warning: Partial had 3 (out of 9) vertices that are not affected by any bones."));
     EXPECT_EQ(partial.calls, 4);
     EXPECT_TRUE(records[0].skinSets.empty());
 
@@ -278,8 +277,9 @@ TEST(MeshSharing, MeshStageLogsSharesAndEmptiesInRecordOrder) {
 
     ExportWork work;
     LogCapture log;
-    BuildMeshes(d, options, work);
-    const std::vector<std::string> lines(log.lines().begin(), log.lines().begin() + 8);
+    BuildMeshes(d, options, work, log.diagnostics);
+    const std::vector<std::string> all = log.lines();
+    const std::vector<std::string> lines(all.begin(), all.begin() + 8);
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "a", "b", "copyOfA", "badSkin",
                          "Warning: Ignoring skinning information as some/all vertices do not have data.", "huge",

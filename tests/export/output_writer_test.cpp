@@ -111,7 +111,7 @@ TEST_F(WriteOutputTest, ThreeKindsWriteAndReadBack) {
     LogCapture log;
     const fs::path zumPath = dir_ / "out.zum";
     options_.outputKind = OutputZum;
-    ASSERT_TRUE(WriteOutput(zumPath.c_str(), options_, "History", true, scene_));
+    ASSERT_TRUE(WriteOutput(zumPath.c_str(), options_, "History", true, scene_, log.diagnostics));
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"Save", "Complete."}));
     zum::ZumScene reread;
     ASSERT_EQ(zum::loadFromFile(&reread, zumPath.c_str(), nullptr, 0, nullptr, 0), 0);
@@ -122,7 +122,7 @@ TEST_F(WriteOutputTest, ThreeKindsWriteAndReadBack) {
     const std::vector<uint8_t> bytes = zum::serialiseScene(scene_, options_.optionsText, "History");
     const fs::path headerPath = dir_ / "Out.H";
     options_.outputKind = OutputHeader;
-    ASSERT_TRUE(WriteOutput(headerPath.c_str(), options_, "History", true, scene_));
+    ASSERT_TRUE(WriteOutput(headerPath.c_str(), options_, "History", true, scene_, UnreadLog()));
     EXPECT_EQ(ReadText(headerPath), ComposeWrappedSource(headerPath, false, options_.optionsText, "History", bytes));
     ExportOptionsRecord loaded;
     ASSERT_TRUE(loaded.LoadOptionsFile(headerPath.c_str()));
@@ -134,7 +134,7 @@ TEST_F(WriteOutputTest, ThreeKindsWriteAndReadBack) {
 
     const fs::path sourcePath = dir_ / "Out.cpp";
     options_.outputKind = OutputSource;
-    ASSERT_TRUE(WriteOutput(sourcePath.c_str(), options_, "History", false, scene_));
+    ASSERT_TRUE(WriteOutput(sourcePath.c_str(), options_, "History", false, scene_, UnreadLog()));
     EXPECT_NE(ReadText(sourcePath).find("RegisterFile_Out_zum(\"Out.zum\", _Out_zum, " + std::to_string(bytes.size())),
               std::string::npos);
 }
@@ -148,10 +148,29 @@ TEST_F(WriteOutputTest, FailuresAreLoggedAndReported) {
                           Case{OutputHeader, dir_ / "missing" / "a.h"}}) {
         LogCapture log;
         options_.outputKind = c.kind;
-        EXPECT_FALSE(WriteOutput(c.path.c_str(), options_, "History", true, scene_));
+        EXPECT_FALSE(WriteOutput(c.path.c_str(), options_, "History", true, scene_, log.diagnostics));
         EXPECT_EQ(log.lines(), (std::vector<std::string>{"Save", "File write failed!"}));
         EXPECT_FALSE(fs::exists(c.path));
     }
+}
+
+TEST_F(WriteOutputTest, EffectFilesLandInTheOutputsFolderAndAFailureDropsTheirNames) {
+    const std::string longName(300, 'n');  // longer than a file name may be
+    std::vector<CEffectFileDescription> files = {{"Brick.zef", "[HEADER]\n"}, {longName + ".zef", "text"}};
+    scene_.materials.resize(2);
+    scene_.materials[0].effectFile = "Brick.zef";
+    scene_.materials[0].effectName = "P";
+    scene_.materials[1].effectFile = longName + ".zef";
+    scene_.materials[1].effectName = "Q";
+    LogCapture log;
+    std::vector<std::string> written;
+    WriteEffectFiles(files, dir_.string(), scene_, written, log.diagnostics);
+    EXPECT_EQ(written, (std::vector<std::string>{(dir_ / "Brick.zef").string()}));
+    EXPECT_EQ(ReadText(dir_ / "Brick.zef"), "[HEADER]\n");
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Failed to Open \"" + longName + ".zef\" for writing.", ""}));
+    EXPECT_EQ(scene_.materials[0].effectFile, std::optional<std::string>("Brick.zef"));
+    EXPECT_FALSE(scene_.materials[1].effectFile.has_value());
+    EXPECT_FALSE(scene_.materials[1].effectName.has_value());
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
-// Work shared with an extra thread must finish in item order: each item once, its results
-// visible at its turn, an exception met on the extra thread thrown at that item's turn, and
-// the per-mesh log of stage GenD replayed in mesh order up to the first failing mesh.
+// Items run side by side: each once, a failure thrown once every thread has stopped, and the
+// per-mesh log of stage GenD appended in mesh order up to the first failing mesh.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -20,61 +17,32 @@
 
 namespace {
 
-TEST(OrderedWork, EveryItemRunsOnceAndIsDoneAtItsTurn) {
-    for (const bool extraThread : {false, true}) {
+TEST(ParallelFor, EveryItemRunsOnce) {
+    // Small totals stay on the calling thread; large ones may take helpers.
+    for (const uint64_t total : {uint64_t(0), uint64_t(1) << 30}) {
         for (const size_t count : {0u, 1u, 2u, 5u, 200u}) {
-            std::vector<int> runs(count, 0);
-            std::vector<size_t> squares(count, 0);
-            {
-                OrderedWork work(
-                    count,
-                    [&](size_t i) {
-                        ++runs[i];
-                        squares[i] = i * i;
-                    },
-                    extraThread);
-                for (size_t i = 0; i < count; ++i) {
-                    work.finish(i);
-                    ASSERT_EQ(squares[i], i * i) << count << " " << i;
-                }
-            }
-            EXPECT_EQ(runs, std::vector<int>(count, 1)) << count << " " << extraThread;
+            std::vector<std::atomic<int>> runs(count);
+            parallelFor(count, total, [&](size_t i) { ++runs[i]; });
+            for (size_t i = 0; i < count; ++i) EXPECT_EQ(runs[i].load(), 1) << count << " " << i;
         }
     }
 }
 
-TEST(OrderedWork, FailureOnTheExtraThreadIsThrownAtItsItemsTurn) {
-    const std::thread::id caller = std::this_thread::get_id();
-    std::mutex mutex;
-    std::condition_variable started;
-    size_t firstExtraItem = SIZE_MAX;
-    bool waitedInVain = false;
-    const size_t count = 6;
-    OrderedWork work(
-        count,
-        [&](size_t i) {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (std::this_thread::get_id() != caller) {
-                firstExtraItem = std::min(firstExtraItem, i);
-                started.notify_all();
-                throw std::bad_alloc();
-            }
-            // The caller waits (bounded, once) until the extra thread has taken an item of its own.
-            if (!waitedInVain)
-                waitedInVain = !started.wait_for(lock, std::chrono::seconds(10), [&] { return firstExtraItem != SIZE_MAX; });
-        },
-        true);
-    size_t thrownAt = SIZE_MAX;
-    for (size_t i = 0; i < count && thrownAt == SIZE_MAX; ++i) {
-        try {
-            work.finish(i);
-        } catch (const std::bad_alloc&) {
-            thrownAt = i;
-        }
-    }
-    std::lock_guard<std::mutex> lock(mutex);
-    if (firstExtraItem == SIZE_MAX) GTEST_SKIP() << "no extra thread to be had";
-    EXPECT_EQ(thrownAt, firstExtraItem);
+TEST(ParallelFor, AFailingItemIsThrownOnceEveryThreadHasStopped) {
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    EXPECT_THROW(parallelFor(64, uint64_t(1) << 30,
+                             [&](size_t i) {
+                                 ++running;
+                                 std::this_thread::sleep_for(std::chrono::microseconds(100));
+                                 --running;
+                                 if (i == 3) throw std::bad_alloc();
+                             }),
+                 std::bad_alloc);
+    // Nothing of the work is still running once the call has returned.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(running.load(), 0);
+    EXPECT_FALSE(overlapped);
 }
 
 // A grid of columns x rows quads with normals and one texture-coordinate set, welded.
@@ -123,7 +91,7 @@ TEST(ProcessMeshes, LogsInMeshOrderAndStopsAtTheFirstFailingMesh) {
         scene.meshes.push_back(std::move(mesh));
     }
     LogCapture log;
-    EXPECT_FALSE(ProcessMeshes(scene, options));
+    EXPECT_FALSE(ProcessMeshes(scene, options, log.diagnostics));
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"Tangent-space generation failed!", "Tangent-space generation failed!",
                                                      "A maximum of four bones may be used per vertex.", ""}));
 }

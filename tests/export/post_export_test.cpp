@@ -7,7 +7,6 @@
 #include <mutex>
 #include <thread>
 
-#include "app/converter_context.h"
 
 namespace fs = std::filesystem;
 
@@ -121,12 +120,7 @@ TEST(PostExport, MalformedArgumentsAreRefused)
 
 TEST(PostExport, RealCommandAndLogThroughTheDefaults)
 {
-    std::mutex mutex;
-    std::string log;
-    GetConverterContext().SetLogSink([&](std::string_view text) {
-        std::lock_guard lock(mutex);
-        log += text;
-    });
+    Diagnostics diagnostics;
     const fs::path dir = fs::temp_directory_path() / ("mw_post_export_" + std::to_string(getpid()));
     fs::create_directories(dir);
 
@@ -134,7 +128,7 @@ TEST(PostExport, RealCommandAndLogThroughTheDefaults)
     options.postExportCommand = "touch";
     options.postExportArguments = "'done marker'";
     options.postExportDirectory = dir.string();
-    RunPostExport(options, (dir / "a.zum").string().c_str());
+    RunPostExport(options, (dir / "a.zum").string().c_str(), diagnostics);
     bool found = false;
     for (int i = 0; i < 500 && !found; ++i) {
         found = fs::exists(dir / "done marker");
@@ -143,10 +137,9 @@ TEST(PostExport, RealCommandAndLogThroughTheDefaults)
     EXPECT_TRUE(found);
 
     options.postExportCommand = (dir / "no such program").string();
-    RunPostExport(options, (dir / "a.zum").string().c_str());
-    GetConverterContext().SetSilentLog();
+    RunPostExport(options, (dir / "a.zum").string().c_str(), diagnostics);
     fs::remove_all(dir);
-    EXPECT_EQ(log, "\nError: Unable to perform post-export options.\n");
+    EXPECT_EQ(diagnostics.joined(), "\nError: Unable to perform post-export options.\n");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 
-#include "app/converter_context.h"
 #include "scenelib/mesh_layout.h"
 #include "scenelib/vertex_types.h"
 #include "../scenelib/support/triangle_checks.h"
@@ -139,11 +138,8 @@ TEST(TriangleOrder, VertexSortFollowsFirstUse) {
 
 class GenD : public ::testing::Test {
 protected:
-    void SetUp() override {
-        GetConverterContext().SetLogSink([this](std::string_view text) { log += text; });
-    }
-    void TearDown() override { GetConverterContext().SetSilentLog(); }
-    std::string log;
+    std::string log() const { return diagnostics.joined(); }
+    Diagnostics diagnostics;
 };
 
 TEST_F(GenD, StripsWithoutIndicesGiveOneVertexPerStripIndex) {
@@ -153,7 +149,7 @@ TEST_F(GenD, StripsWithoutIndicesGiveOneVertexPerStripIndex) {
     options.indexed = false;
     options.boneLimit = 0;
     zum::ZumMesh mesh = makeMesh(gridTriangles(4, 3), 20);
-    ASSERT_TRUE(processMeshGenD(mesh, options, false, "row"));
+    ASSERT_TRUE(processMeshGenD(mesh, options, false, "row", diagnostics));
     uint32_t stripIndices = 0;
     for (uint32_t length : mesh.stripLengths) stripIndices += length + 2;
     EXPECT_FALSE(mesh.stripLengths.empty());
@@ -166,8 +162,8 @@ TEST_F(GenD, MoreThanFourInfluencesFail) {
     ExportOptionsRecord options;
     zum::ZumMesh mesh;
     mesh.boneIndices.components = 5;
-    EXPECT_FALSE(processMeshGenD(mesh, options, false, "row"));
-    EXPECT_EQ(log, "A maximum of four bones may be used per vertex.\n\n");
+    EXPECT_FALSE(processMeshGenD(mesh, options, false, "row", diagnostics));
+    EXPECT_EQ(log(), "A maximum of four bones may be used per vertex.\n\n");
 }
 
 // A row of four quads: bones 1 (bottom) and 2 (top) on the left half, 3 and 4 on the right,
@@ -202,7 +198,7 @@ TEST_F(GenD, BoneBatchesThenOrderPerBatch) {
     options.boneLimit = 2;
     options.triangleSort = TriSortGeometry;
     options.sortVertices = true;
-    ASSERT_TRUE(processMeshGenD(mesh, options, false, "row")) << log;
+    ASSERT_TRUE(processMeshGenD(mesh, options, false, "row", diagnostics)) << log();
     EXPECT_EQ(mesh.boneBatches.count, 2);
     EXPECT_EQ(mesh.boneBatches.batches, (std::vector<int32_t>{1, 2, 3, 4}));
     EXPECT_EQ(mesh.boneBatches.firstTriangles, (std::vector<int32_t>{0, 4}));
@@ -216,19 +212,19 @@ TEST_F(GenD, BoneBatchesThenOrderPerBatch) {
             EXPECT_LT(bone, 2.0f);
         }
     }
-    EXPECT_EQ(log, "");
+    EXPECT_EQ(log(), "");
 }
 
 TEST_F(GenD, TriangleOverTheBoneLimitFails) {
     // Every vertex has one bone: trimming cannot help, and says which mesh failed and why.
     for (bool trim : {false, true}) {
-        log.clear();
+        diagnostics = Diagnostics();
         zum::ZumMesh mesh = skinnedRow();
         ExportOptionsRecord options;
         options.boneLimit = 1;
         options.trimInfluences = trim;
-        EXPECT_FALSE(processMeshGenD(mesh, options, false, "row"));
-        EXPECT_EQ(log,
+        EXPECT_FALSE(processMeshGenD(mesh, options, false, "row", diagnostics));
+        EXPECT_EQ(log(),
                   "Bone batch generation failed: a triangle of mesh row needs 2 bones, more than the limit of 1.\n"
                   "Bone batch generation failed!\n")
             << "trim " << trim;
@@ -264,18 +260,18 @@ TEST_F(GenD, TrimmedInfluencesLetTheMeshBatch) {
     zum::ZumMesh mesh = fourBoneQuad();
     ExportOptionsRecord options;
     options.boneLimit = 3;
-    EXPECT_FALSE(processMeshGenD(mesh, options, false, "quad"));
-    EXPECT_EQ(log,
+    EXPECT_FALSE(processMeshGenD(mesh, options, false, "quad", diagnostics));
+    EXPECT_EQ(log(),
               "Bone batch generation failed: a triangle of mesh quad needs 5 bones, more than the limit of 3.\n"
               "Bone batch generation failed!\n");
 
     // Bones 5 and 6 go from the first triangle's vertices (0, 1, 2), then bone 6 from vertex 3:
     // four weights in all, each vertex left with its one heavy bone.
-    log.clear();
+    diagnostics = Diagnostics();
     mesh = fourBoneQuad();
     options.trimInfluences = true;
-    ASSERT_TRUE(processMeshGenD(mesh, options, false, "quad"));
-    EXPECT_EQ(log,
+    ASSERT_TRUE(processMeshGenD(mesh, options, false, "quad", diagnostics));
+    EXPECT_EQ(log(),
               "Warning: Dropping the lightest bone weights of mesh quad (4 in all) so that every triangle fits the bone "
               "limit of 3.\n");
     EXPECT_EQ(mesh.boneBatches.count, 2);

@@ -223,14 +223,10 @@ TEST_F(MainWindowTest, ConvertRunsOneWorkerAtATime) {
     OpenWindow();
     std::atomic<int> loads{0};
     std::atomic<bool> release{false};
-    window->makeStages = [&] {
-        ConversionStages stages;
-        stages.load = [&](const std::string&) {
-            ++loads;
-            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        };
-        stages.hasDocument = [] { return false; };
-        return stages;
+    window->convert = [&](const ConversionJob&, Diagnostics&, std::vector<std::string>*) {
+        ++loads;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return false;
     };
     window->TabBook()->setCurrent(CC2PWindow::PageOptions);
     window->Output()->Text()->setText("old log");
@@ -252,15 +248,11 @@ TEST_F(MainWindowTest, ConvertRunsOneWorkerAtATime) {
 TEST_F(MainWindowTest, ClosingWhileConvertingWaitsForTheWorker) {
     OpenWindow();
     std::atomic<bool> finished{false};
-    window->makeStages = [&] {
-        ConversionStages stages;
-        stages.load = [&](const std::string&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            LogMessage(0, "late line from the worker");  // must not reach a destroyed panel
-            finished = true;
-        };
-        stages.hasDocument = [] { return false; };
-        return stages;
+    window->convert = [&](const ConversionJob&, Diagnostics& diagnostics, std::vector<std::string>*) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        diagnostics.message("late line from the worker");  // must not reach a destroyed panel
+        finished = true;
+        return false;
     };
     window->InstallLogSink();
     Type(window->InputField(), (scratch / "in.dae").c_str());

@@ -5,34 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 
-#include "app/converter_context.h"
 #include "collada/collada_loader.h"
-
-namespace {
-
-std::mutex captureMutex;
-std::string captured;
-
-}  // namespace
-
-LogCapture::LogCapture() {
-    {
-        std::lock_guard<std::mutex> lock(captureMutex);
-        captured.clear();
-    }
-    // Not under captureMutex: the context calls the sink under its own lock, so taking the
-    // two in the other order here could deadlock against a logging thread.
-    GetConverterContext().SetLogSink([](std::string_view piece) {
-        std::lock_guard<std::mutex> inner(captureMutex);
-        captured.append(piece);
-    });
-}
-
-LogCapture::~LogCapture() { GetConverterContext().SetSilentLog(); }
-
-const std::string& LogCapture::text() const { return captured; }
 
 std::unique_ptr<CEl_Collada> parseText(const std::string& xml) {
     return parseColladaMemory(xml.data(), xml.size(), "inline.dae");

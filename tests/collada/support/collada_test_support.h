@@ -4,14 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "app/diagnostics.h"
 #include "collada/element.h"
 
-// Collects every log line while it lives (installs a log sink, silences the log afterwards).
+// A log to hand to the code under test, read back as the log would show it.
 class LogCapture {
 public:
-    LogCapture();
-    ~LogCapture();
-    const std::string& text() const;
+    Diagnostics diagnostics;
+    std::string text() const { return diagnostics.joined(); }
     bool contains(const std::string& piece) const { return text().find(piece) != std::string::npos; }
 };
 

@@ -1,8 +1,6 @@
-// A document built by the scene builder with the material, light and camera readers plugged
-// in, run inside a fresh temporary working directory (effect files land there).
+// A document built by the scene builder with the material, light and camera readers plugged in.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,22 +13,16 @@ public:
     // `libraries` goes into a document with an empty visual scene unless it brings its own
     // library_visual_scenes (then it must also bring the scene element).
     explicit MaterialScene(const std::string& libraries, const ExportOptionsRecord& options = ExportOptionsRecord());
-    ~MaterialScene();
-    MaterialScene(const MaterialScene&) = delete;
-    MaterialScene& operator=(const MaterialScene&) = delete;
 
     const CSceneDescription& description() const { return builder.description(); }
     const CMaterialDescription* material(const std::string& name) const;
     const CNodeDescription* node(const std::string& name) const;
-    // Text of a file in the working directory; empty when missing.
+    // Text of the effect file of this name the conversion would write; empty when there is none.
     std::string fileText(const std::string& name) const;
 
     std::unique_ptr<CEl_Collada> document;
     CSceneBuilder builder;
     ExportOptionsRecord options;
-    std::filesystem::path directory;
+    Diagnostics log;
     bool ok = false;
-
-private:
-    std::filesystem::path previous_;
 };

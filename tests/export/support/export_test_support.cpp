@@ -2,23 +2,25 @@
 
 #include <algorithm>
 
-#include "app/converter_context.h"
 
-LogCapture::LogCapture() {
-    GetConverterContext().SetLogSink([this](std::string_view text) {
-        pending_ += text;
-        size_t end;
-        while ((end = pending_.find('\n')) != std::string::npos) {
-            lines_.push_back(pending_.substr(0, end));
-            pending_.erase(0, end + 1);
-        }
-    });
+std::vector<std::string> LogCapture::lines() const {
+    std::vector<std::string> lines;
+    const std::string text = diagnostics.joined();
+    size_t from = 0;
+    for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(text.substr(from, end - from));
+    return lines;
 }
 
-LogCapture::~LogCapture() { GetConverterContext().SetSilentLog(); }
-
 bool LogCapture::contains(const std::string& line) const {
-    return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+    const std::vector<std::string> all = lines();
+    return std::find(all.begin(), all.end(), line) != all.end();
+}
+
+Diagnostics& UnreadLog() {
+    thread_local Diagnostics log;
+    log = Diagnostics();
+    return log;
 }
 
 CNodeDescription MakeRecord(int32_t index, int32_t kind, const std::string& name, int32_t parent) {
@@ -58,7 +60,7 @@ CMeshDescription QuadMesh(float dx) {
 
 #include "app/command_line.h"
 #include "app/conversion_worker.h"
-#include "export/conversion_stages.h"
+#include "export/conversion.h"
 
 ConversionResult ConvertFile(const std::string& input, const std::string& output,
                              const std::vector<std::string>& switches) {
@@ -73,7 +75,7 @@ ConversionResult ConvertFile(const std::string& input, const std::string& output
     ConversionResult result;
     {
         LogCapture log;
-        result.written = ConversionThread(&job, MakeConversionStages());
+        result.written = convert(job, log.diagnostics);
         result.log = log.lines();
     }
     return result;

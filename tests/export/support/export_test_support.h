@@ -4,20 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "app/diagnostics.h"
 #include "collada/scene_description.h"
 
-// Installs a log sink that collects whole lines; restores a silent log on destruction.
+// A log to hand to the code under test, read back line by line as the log would show it.
 class LogCapture {
 public:
-    LogCapture();
-    ~LogCapture();
-    const std::vector<std::string>& lines() const { return lines_; }
+    Diagnostics diagnostics;
+    std::vector<std::string> lines() const;
     bool contains(const std::string& line) const;
-
-private:
-    std::vector<std::string> lines_;
-    std::string pending_;
 };
+
+// A log for calls whose lines a test does not read (emptied at each call).
+Diagnostics& UnreadLog();
 
 // A node record of `kind` with a name and a parent.
 CNodeDescription MakeRecord(int32_t index, int32_t kind, const std::string& name, int32_t parent = -1);
@@ -25,8 +24,7 @@ CNodeDescription MakeRecord(int32_t index, int32_t kind, const std::string& name
 // shifted by `dx` along x.
 CMeshDescription QuadMesh(float dx = 0);
 
-// One conversion through the real stages (load, build, write), in-process, as the worker runs
-// it. `switches` are command-line switches applied to default options ("-cs=d3d" ...).
+// One conversion through the real pipeline, in-process, as the worker runs it. `switches` are command-line switches applied to default options ("-cs=d3d" ...).
 struct ConversionResult {
     bool written = false;
     std::vector<std::string> log;
