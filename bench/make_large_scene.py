@@ -6,14 +6,17 @@
 OUTDIR/many_meshes.dae: 30 height-field meshes of 50,000 triangles each (1.5 million triangles),
 each with positions, normals and one texture-coordinate set indexed per corner, like the files
 real exporters write. OUTDIR/single_mesh.dae: one mesh of about 60,000 vertices.
+OUTDIR/mixed_groups.dae: the meshes of many_meshes.dae, each written as a triangles group for
+half of its rows and a polylist of quads for the other half (1.5 million triangles).
 """
 import math
 import os
 import sys
 
 
-def grid_geometry(gid, columns, rows, phase):
-    """A (columns x rows)-quad height field as a COLLADA geometry element (list of strings)."""
+def grid_geometry(gid, columns, rows, phase, mixed=False):
+    """A (columns x rows)-quad height field as a COLLADA geometry element (list of strings);
+    with `mixed`, the upper half of the rows is a polylist of quads."""
     vx, vy = columns + 1, rows + 1
     positions, normals, uvs = [], [], []
     for j in range(vy):
@@ -26,13 +29,18 @@ def grid_geometry(gid, columns, rows, phase):
             positions.append("%.5f %.5f %.5f" % (x, y, z))
             normals.append("%.5f %.5f %.5f" % (-dx / length, 1 / length, -dz / length))
             uvs.append("%.5f %.5f" % (i / columns, j / rows))
-    corners = []
+    corners, quads = [], []
+    triangle_rows = rows // 2 if mixed else rows
     for j in range(rows):
         for i in range(columns):
             a = j * vx + i
             b, c, d = a + 1, a + vx + 1, a + vx
-            for v in (a, d, c, a, c, b):
-                corners.append("%d %d %d" % (v, v, v))
+            if j < triangle_rows:
+                for v in (a, d, c, a, c, b):
+                    corners.append("%d %d %d" % (v, v, v))
+            else:
+                for v in (a, d, c, b):
+                    quads.append("%d %d %d" % (v, v, v))
     count = vx * vy
     out = ['    <geometry id="%s" name="%s"><mesh>' % (gid, gid)]
     for name, values, stride, params in (("pos", positions, 3, "XYZ"), ("nor", normals, 3, "XYZ"), ("uv", uvs, 2, "ST")):
@@ -42,22 +50,29 @@ def grid_geometry(gid, columns, rows, phase):
                    '</technique_common></source>'
                    % (gid, name, count, stride, "".join('<param name="%s" type="float"/>' % p for p in params)))
     out.append('      <vertices id="%s-v"><input semantic="POSITION" source="#%s-pos"/></vertices>' % (gid, gid))
-    out.append('      <triangles count="%d" material="m">' % (2 * columns * rows))
-    out.append('        <input semantic="VERTEX" source="#%s-v" offset="0"/>' % gid)
-    out.append('        <input semantic="NORMAL" source="#%s-nor" offset="1"/>' % gid)
-    out.append('        <input semantic="TEXCOORD" source="#%s-uv" offset="2" set="0"/>' % gid)
+    inputs = ['        <input semantic="VERTEX" source="#%s-v" offset="0"/>' % gid,
+              '        <input semantic="NORMAL" source="#%s-nor" offset="1"/>' % gid,
+              '        <input semantic="TEXCOORD" source="#%s-uv" offset="2" set="0"/>' % gid]
+    out.append('      <triangles count="%d" material="m">' % (2 * columns * triangle_rows))
+    out += inputs
     out.append('        <p>%s</p></triangles>' % " ".join(corners))
+    if quads:
+        count = columns * (rows - triangle_rows)
+        out.append('      <polylist count="%d" material="m">' % count)
+        out += inputs
+        out.append('        <vcount>%s</vcount>' % " ".join(["4"] * count))
+        out.append('        <p>%s</p></polylist>' % " ".join(quads))
     out.append('    </mesh></geometry>')
     return out
 
 
-def write_scene(path, grids):
+def write_scene(path, grids, mixed=False):
     lines = ['<?xml version="1.0" encoding="utf-8"?>',
              '<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">',
              '  <asset><up_axis>Y_UP</up_axis></asset>',
              '  <library_geometries>']
     for k, (columns, rows) in enumerate(grids):
-        lines += grid_geometry("g%d" % k, columns, rows, 0.37 * k)
+        lines += grid_geometry("g%d" % k, columns, rows, 0.37 * k, mixed)
     lines.append('  </library_geometries>')
     lines.append('  <library_visual_scenes><visual_scene id="vs">')
     for k in range(len(grids)):
@@ -78,6 +93,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     write_scene(os.path.join(out, "many_meshes.dae"), [(200, 125)] * 30)
     write_scene(os.path.join(out, "single_mesh.dae"), [(244, 244)])
+    write_scene(os.path.join(out, "mixed_groups.dae"), [(200, 125)] * 30, mixed=True)
 
 
 if __name__ == "__main__":

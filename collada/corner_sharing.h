@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "collada/geometry.h"
-#include "collada/mesh_extraction.h"
 #include "scenelib/math.h"
 
 // Description indices that the first corner of a group with a given source-index set

@@ -1,6 +1,5 @@
 #include "collada/effect.h"
 
-#include "collada/glsl.h"
 #include "collada/image.h"
 #include "collada/text_parse.h"
 
@@ -352,7 +351,7 @@ bool CEl_Effect::addChild(CEl_Base* child) {
         return true;
     }
     if (child->typeId() == TypeProfileGlsl) {
-        glsl_ = static_cast<CEl_Profile_GLSL*>(child);
+        glsl_ = child;
         return true;
     }
     // Images and parameters declared for the whole effect are found through the registry, as

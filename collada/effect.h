@@ -239,9 +239,9 @@ public:
     CEl_Effect() : CEl_Base(TypeEffect) {}
     bool addChild(CEl_Base* child) override;
     CEl_Profile_COMMON* profileCommon() const { return common_; }
-    CEl_Profile_GLSL* profileGlsl() const { return glsl_; }
+    CEl_Profile_GLSL* profileGlsl() const;  // defined with CEl_Profile_GLSL (glsl.cpp)
 
 private:
     CEl_Profile_COMMON* common_ = nullptr;
-    CEl_Profile_GLSL* glsl_ = nullptr;
+    CEl_Base* glsl_ = nullptr;  // the GLSL profile, once added
 };

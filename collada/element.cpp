@@ -1,6 +1,5 @@
 #include "collada/element.h"
 
-#include "collada/scene_graph.h"
 #include "collada/text_parse.h"
 
 bool CEl_Base::setAttribute(const char* name, const char* value) {
@@ -151,11 +150,11 @@ bool CEl_Collada::setAttribute(const char* name, const char* value) {
 bool CEl_Collada::addChild(CEl_Base* child) {
     if (!child) return false;
     if (child->typeId() == TypeAsset) {
-        asset_ = static_cast<CEl_Asset*>(child);
+        asset_ = child;
         return true;
     }
     if (child->typeId() == TypeScene) {
-        scene_ = static_cast<CEl_Scene*>(child);
+        scene_ = child;
         return true;
     }
     int index = libraryIndex(child->typeId());
@@ -172,16 +171,6 @@ CEl_Base* CEl_Collada::library(int32_t typeId) const {
 const std::vector<CEl_Base*>& CEl_Collada::libraries(int32_t typeId) const {
     int index = libraryIndex(typeId);
     return index < 0 ? kNoLibraries : libraries_[index];
-}
-
-int32_t documentUpAxisState(const CEl_Collada* document) {
-    if (!document || !document->asset()) return 0;
-    switch (document->asset()->upAxis()) {
-        case 0: return kUpAxisX;
-        case 1: return kUpAxisY;
-        case 2: return kUpAxisZ;
-        default: return kUpAxisNone;
-    }
 }
 
 std::array<float, 3> toOutputAxes(const std::array<float, 3>& v, int32_t upAxisState) {

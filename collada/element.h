@@ -276,8 +276,8 @@ public:
     // (kept in document order); refuses every other child.
     bool addChild(CEl_Base* child) override;
 
-    CEl_Asset* asset() const { return asset_; }
-    CEl_Scene* scene() const { return scene_; }
+    CEl_Asset* asset() const;  // defined with CEl_Asset (scene_graph.cpp)
+    CEl_Scene* scene() const;  // defined with CEl_Scene (scene_graph.cpp)
     const char* version() const { return version_ ? version_->c_str() : nullptr; }
     // First library of a kind by its type id (19, 21, 22, 23, 25, 26, 27, 28, 29, 33); null
     // for any other id or when the document has none.
@@ -291,8 +291,8 @@ public:
 private:
     static int libraryIndex(int32_t typeId);
 
-    CEl_Asset* asset_ = nullptr;
-    CEl_Scene* scene_ = nullptr;
+    CEl_Base* asset_ = nullptr;  // the asset element, once added
+    CEl_Base* scene_ = nullptr;  // the scene element, once added
     std::optional<std::string> version_;
     std::vector<CEl_Base*> libraries_[10];
     CElementRegistry registry_;

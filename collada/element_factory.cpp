@@ -11,9 +11,8 @@
 #include "collada/image.h"
 #include "collada/light.h"
 #include "collada/material.h"
-#include "collada/morph_controller.h"
 #include "collada/scene_graph.h"
-#include "collada/skin_controller.h"
+#include "collada/controller.h"
 
 std::unique_ptr<CEl_Base> createElement(int32_t typeId, CEl_Base* context) {
     switch (typeId) {

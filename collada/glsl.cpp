@@ -143,6 +143,8 @@ bool CEl_Bind_Vertex_Input::setAttribute(const char* name, const char* value) {
     return true;
 }
 
+CEl_Profile_GLSL* CEl_Effect::profileGlsl() const { return static_cast<CEl_Profile_GLSL*>(glsl_); }
+
 bool CEl_Profile_GLSL::addChild(CEl_Base* child) {
     if (!child) return false;
     switch (child->typeId()) {

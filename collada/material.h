@@ -31,7 +31,3 @@ private:
 // `invert` (the InvertTransparency option) uses 1 - value when the colour is present.
 float materialOpacity(const CEl_ColorOrTexture* transparent, const CEl_FloatParam* transparency, bool invert);
 
-// Appends the record of `element` (a library_materials child) to description.materials and
-// gives the material that index. -1, and no record, for anything but a material with a name
-// or id. Writes the effect file when the effect has a GLSL profile.
-int32_t buildMaterial(CEl_Base& element, CSceneDescription& description, const ExportOptionsRecord& options);

@@ -1,7 +1,7 @@
-// Plugs the material, light and camera readers into the scene builder.
+// The readers of this folder, as the scene builder's hooks.
 #pragma once
 
-struct SceneBuilderHooks;
+#include "collada/scene_builder_hooks.h"
 
-// Sets the builder's material, light, camera and camera-target hooks.
-void installMaterialHooks(SceneBuilderHooks& hooks);
+// Materials, lights, cameras, controller meshes and animation sampling by this folder's readers.
+SceneBuilderHooks documentReaders();

@@ -1,10 +1,6 @@
-#include "collada/morph_controller.h"
+#include "collada/controller.h"
 
-#include "app/diagnostics.h"
-#include "collada/geometry.h"
-#include "collada/mesh_extraction.h"
 #include "collada/scene_graph.h"
-#include "collada/skin_controller.h"
 #include "collada/text_parse.h"
 
 MeshSource resolveMeshSource(const char* url, const CElementRegistry& registry) {
@@ -45,24 +41,4 @@ bool CEl_Morph::addChild(CEl_Base* child) {
 bool CEl_Morph::resolve(CElementRegistry* registry) {
     base_ = registry ? resolveMeshSource(source(), *registry).element : nullptr;
     return base_ != nullptr;
-}
-
-void logMorphTargetsNotExported(const std::string& meshName, Diagnostics& diagnostics) {
-    diagnostics.message("Warning: Morph targets are not exported; %s is exported with its base mesh.", meshName.c_str());
-}
-
-bool extractMorphedMesh(const CEl_Morph& morph, const CEl_Instance_Controller& instance, CEl_Node& node,
-                        int32_t recordIndex, std::vector<CNodeDescription>& records, MeshExtractionContext& context) {
-    CEl_Base* base = morph.base();
-    if (!base || recordIndex < 0 || static_cast<size_t>(recordIndex) >= records.size()) return false;
-    bool extracted = false;
-    if (base->typeId() == TypeGeometry) {
-        extracted = extractMesh(*static_cast<CEl_Geometry*>(base), recordIndex, records, node.recordIndices(),
-                                instance.bindings(), nullptr, context);
-    } else if (base->typeId() == TypeController && static_cast<CEl_Controller*>(base)->skin()) {
-        extracted = extractSkinnedMesh(*static_cast<CEl_Controller*>(base)->skin(), instance, node, recordIndex,
-                                       records, context);
-    }
-    if (extracted) logMorphTargetsNotExported(records[static_cast<size_t>(recordIndex)].name, context.diagnostics);
-    return extracted;
 }

@@ -4,10 +4,9 @@
 
 #include "collada/animation.h"
 #include "collada/geometry.h"
-#include "collada/material_hooks.h"
 #include "collada/mesh_extraction.h"
 #include "collada/scene_graph.h"
-#include "collada/skin_controller.h"
+#include "collada/controller_extraction.h"
 
 namespace {
 
@@ -32,13 +31,6 @@ std::string RecordName(const CEl_Base& element, size_t index) {
 }
 
 }  // namespace
-
-SceneBuilderHooks documentReaders() {
-    SceneBuilderHooks readers;
-    installMaterialHooks(readers);
-    readers.sampleAnimations = sampleAnimations;
-    return readers;
-}
 
 std::optional<DescribedScene> describeScene(CEl_Collada& document, const ExportOptionsRecord& options,
                                             Diagnostics& diagnostics) {
@@ -132,10 +124,10 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
             made = true;
             if (node->instance()) {
                 MeshExtractionContext context = extractionContext();
-                if (hooks.extractSkinnedMesh)
-                    hooks.extractSkinnedMesh(*node->instance(), *node, e, *list, context);
+                if (hooks.extractControllerMesh)
+                    hooks.extractControllerMesh(*node->instance(), *node, e, *list, context);
                 else
-                    extractSkinnedMesh(*node->instance(), *node, e, *list, context);
+                    extractControllerMesh(*node->instance(), *node, e, *list, context);
             }
             break;
         case NodeLight: {

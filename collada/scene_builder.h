@@ -2,9 +2,9 @@
 // export driver consumes (node records with parent indices, transforms, mesh data, lights,
 // cameras, material records).
 //
-// Materials, lights, cameras and animation sampling are filled through hooks (below), by
-// default the material, light, camera and animation readers of this folder; a test or another
-// front end may hand the builder others. A hook that is empty leaves its part out: no light or
+// Materials, lights, cameras and animation sampling are filled through hooks
+// (scene_builder_hooks.h), by default the material, light, camera and animation readers of this
+// folder (documentReaders); a test or another front end may hand the builder others. A hook that is empty leaves its part out: no light or
 // camera records, materials with their name and default values, no frames. Skinned meshes use
 // the skin controller reader unless the skin hook is set.
 #pragma once
@@ -20,36 +20,12 @@
 #include "collada/element.h"
 #include "collada/mesh_extraction.h"
 #include "collada/scene_decisions.h"
+#include "collada/scene_builder_hooks.h"
 #include "collada/scene_description.h"
+#include "collada/material_hooks.h"
 
 class CEl_Node;
 
-struct SceneBuilderHooks {
-    // Appends the material record for `material` (a library_materials child) to
-    // description.materials, sets the element's index to it and returns it; -1 for no record.
-    std::function<int32_t(CEl_Base& material, CSceneDescription& description, const ExportOptionsRecord& options)>
-        buildMaterial;
-    // Light instanced by a node: true with the block filled for a directional, point or spot
-    // light; for an ambient light sets `ambientColour` and returns false; false when unresolved.
-    std::function<bool(CEl_Base& light, CLightDescription& block, std::array<float, 3>& ambientColour)> fillLight;
-    // Camera instanced by a node: true with the block filled (perspective cameras).
-    std::function<bool(CEl_Base& camera, CCameraDescription& block)> fillCamera;
-    // Late link of a camera node's look-at target once every node has its record.
-    std::function<void(CEl_Node& cameraNode, CSceneDescription& description)> linkCameraTarget;
-    // Replaces the skin controller reader's extraction for an instance_controller node into
-    // record `recordIndex` of `records` (the node's container list); false when nothing was
-    // extracted.
-    std::function<bool(CEl_Base& instanceController, CEl_Node& node, int32_t recordIndex,
-                       std::vector<CNodeDescription>& records, MeshExtractionContext& context)>
-        extractSkinnedMesh;
-    // Samples the document's animations into the records.
-    std::function<void(const CEl_Collada& document, CSceneDescription& description, const ExportOptionsRecord& options,
-                       int32_t upAxisState, Diagnostics& diagnostics)>
-        sampleAnimations;
-};
-
-// The readers of this folder.
-SceneBuilderHooks documentReaders();
 
 // A document described: the scene description and the settings the document switched off.
 struct DescribedScene {

@@ -150,6 +150,20 @@ bool CEl_Scene::addChild(CEl_Base* child) {
     return true;
 }
 
+CEl_Scene* CEl_Collada::scene() const { return static_cast<CEl_Scene*>(scene_); }
+
+CEl_Asset* CEl_Collada::asset() const { return static_cast<CEl_Asset*>(asset_); }
+
+int32_t documentUpAxisState(const CEl_Collada* document) {
+    if (!document || !document->asset()) return 0;
+    switch (document->asset()->upAxis()) {
+        case 0: return kUpAxisX;
+        case 1: return kUpAxisY;
+        case 2: return kUpAxisZ;
+        default: return kUpAxisNone;
+    }
+}
+
 CEl_Base* CEl_Scene::visualScene() const {
     if (!instance_) return nullptr;
     CEl_Base* target = instance_->target();

@@ -2,7 +2,7 @@
 // not listed are skipped with their whole subtree. Rows are searched first to last.
 #include "collada/element.h"
 #include "collada/geometry.h"
-#include "collada/morph_controller.h"
+#include "collada/controller.h"
 #include "collada/text_parse.h"
 
 namespace {

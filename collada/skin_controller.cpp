@@ -1,9 +1,9 @@
-#include "collada/skin_controller.h"
+#include "collada/controller.h"
+#include "collada/controller_extraction.h"
 
 #include <cmath>
 
 #include "app/diagnostics.h"
-#include "collada/morph_controller.h"
 #include "collada/text_parse.h"
 
 bool CEl_Controller::addChild(CEl_Base* child) {
@@ -293,23 +293,6 @@ std::vector<CEl_Node*> instanceJoints(const CEl_Skin& skin, const CEl_Instance_C
 }
 
 }  // namespace
-
-bool extractSkinnedMesh(CEl_Base& instanceController, CEl_Node& node, int32_t recordIndex,
-                        std::vector<CNodeDescription>& records, MeshExtractionContext& context) {
-    if (instanceController.typeId() != TypeInstanceController) return false;
-    auto& instance = static_cast<CEl_Instance_Controller&>(instanceController);
-    CEl_Base* target = instance.target();
-    if (!target || target->typeId() != TypeController) return false;
-    const auto* controller = static_cast<CEl_Controller*>(target);
-    if (controller->morph())
-        return extractMorphedMesh(*controller->morph(), instance, node, recordIndex, records, context);
-    if (!controller->skin()) return false;
-    const bool extracted =
-        extractSkinnedMesh(*controller->skin(), instance, node, recordIndex, records, context);
-    if (extracted && controller->skin()->sourceIsMorph())
-        logMorphTargetsNotExported(records[static_cast<size_t>(recordIndex)].name, context.diagnostics);
-    return extracted;
-}
 
 bool extractSkinnedMesh(CEl_Skin& skin, const CEl_Instance_Controller& instance, CEl_Node& node,
                         int32_t recordIndex, std::vector<CNodeDescription>& records, MeshExtractionContext& context) {

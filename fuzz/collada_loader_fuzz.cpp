@@ -8,7 +8,7 @@
 #include "collada/animation.h"
 #include "collada/collada_loader.h"
 #include "collada/mesh_extraction.h"
-#include "collada/skin_controller.h"
+#include "collada/controller_extraction.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool initialised = [] {
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             extractMesh(*static_cast<CEl_Geometry*>(instance->target()), index, records, node->recordIndices(),
                         instance->bindings(), nullptr, context);
         } else if (node->kind() == NodeController) {
-            extractSkinnedMesh(*node->instance(), *node, index, records, context);
+            extractControllerMesh(*node->instance(), *node, index, records, context);
         }
     }
     sampleAnimations(*document, description, options, upAxis, diagnostics);

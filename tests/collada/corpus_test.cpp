@@ -8,7 +8,7 @@
 #include "collada/collada_loader.h"
 #include "collada/animation.h"
 #include "collada/mesh_extraction.h"
-#include "collada/skin_controller.h"
+#include "collada/controller_extraction.h"
 #include "support/collada_test_support.h"
 
 namespace {
@@ -73,7 +73,7 @@ void exercise(CEl_Collada& document, Totals& totals) {
             extractMesh(*static_cast<CEl_Geometry*>(instance->target()), index, records, node->recordIndices(),
                         instance->bindings(), nullptr, context);
         } else if (node->kind() == NodeController) {
-            extractSkinnedMesh(*node->instance(), *node, index, records, context);
+            extractControllerMesh(*node->instance(), *node, index, records, context);
         }
     }
     for (const CNodeDescription& record : records) {

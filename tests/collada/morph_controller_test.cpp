@@ -1,12 +1,12 @@
 // Morph controllers: the base mesh under chains of morphs and skins, with the instance's
 // material bindings, one warning per mesh, and chains that loop or lead nowhere.
-#include "collada/morph_controller.h"
 
 #include <gtest/gtest.h>
 
 #include "collada/collada_loader.h"
 #include "collada/scene_builder.h"
-#include "collada/skin_controller.h"
+#include "collada/controller.h"
+#include "collada/controller_extraction.h"
 #include "support/collada_test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "collada/collada_loader.h"
-#include "collada/skin_controller.h"
+#include "collada/controller_extraction.h"
 #include "support/collada_test_support.h"
 
 namespace {
@@ -32,7 +32,7 @@ struct SkinnedScene {
         records.push_back(record);
         log.diagnostics = Diagnostics();  // each extraction read on its own
         MeshExtractionContext context{options, decisions, log.diagnostics, 1};
-        return extractSkinnedMesh(*node->instance(), *node, record.index, records, context);
+        return extractControllerMesh(*node->instance(), *node, record.index, records, context);
     }
 };
 

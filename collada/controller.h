@@ -1,6 +1,9 @@
-// Skin controllers: a skin binds a geometry to joint nodes with a bind-shape matrix, one
-// inverse bind matrix per joint and per-vertex (joint, weight) lists. Extraction poses every
-// vertex in its skinned bind pose and records up to four influences per position.
+// Controllers: a skin binds a geometry to joint nodes with a bind-shape matrix, one inverse
+// bind matrix per joint and per-vertex (joint, weight) lists; extraction poses every vertex in
+// its skinned bind pose and records up to four influences per position. A morph blends a base
+// mesh with target meshes by weights; the export keeps the base mesh only. A morph's base may
+// itself be a controller (a morph of a morph, a morph of a skin), and a skin's source may be a
+// morph, so the mesh under a controller is found by following sources through morphs.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +17,46 @@
 #include "collada/mesh_extraction.h"
 #include "collada/scene_description.h"
 #include "collada/scene_graph.h"
+
+class CEl_Instance_Controller;
+class CEl_Node;
+
+// Type id of the morph element, next to the ids of element.h.
+inline constexpr int32_t TypeMorph = 136;
+
+// At most this many morphs are followed from one source; a longer chain, or one that loops,
+// comes to nothing.
+inline constexpr int kMaxMorphChain = 16;
+
+// What a controller source comes down to once morphs are followed.
+struct MeshSource {
+    CEl_Base* element = nullptr;  // a geometry, or a controller holding a skin; null: nothing
+    bool throughMorph = false;    // at least one morph was passed on the way
+};
+
+// Follows `url` through the registry's geometries and controllers: a geometry ends the walk, a
+// controller holding a morph goes on with the morph's source, a controller holding a skin ends
+// it. Reads the elements' URL texts, not their links, so it does not depend on which element
+// resolved first.
+MeshSource resolveMeshSource(const char* url, const CElementRegistry& registry);
+
+// morph: keeps the URL of its base mesh and, after resolve, what that comes down to. Its
+// sources and the targets' inputs are accepted and not kept.
+class CEl_Morph : public CEl_Base {
+public:
+    CEl_Morph() : CEl_Base(TypeMorph) {}
+    bool setAttribute(const char* name, const char* value) override;
+    bool addChild(CEl_Base* child) override;
+    bool resolve(CElementRegistry* registry) override;
+
+    const char* source() const { return source_ ? source_->c_str() : nullptr; }
+    // The geometry or skin controller under the morph; null when unresolved.
+    CEl_Base* base() const { return base_; }
+
+private:
+    std::optional<std::string> source_;
+    CEl_Base* base_ = nullptr;
+};
 
 class CEl_Skin;
 class CEl_Morph;
@@ -104,15 +147,3 @@ private:
     CEl_Base* geometry_ = nullptr;
     bool sourceIsMorph_ = false;
 };
-
-// The extraction of a node that instances a controller: a skin's geometry skinned, a morph's
-// base mesh (extractMorphedMesh). False when nothing was extracted (the record stays a
-// transform node).
-bool extractSkinnedMesh(CEl_Base& instanceController, CEl_Node& node, int32_t recordIndex,
-                        std::vector<CNodeDescription>& records, MeshExtractionContext& context);
-// The skinned extraction of `skin` for a node instancing it through `instance` (its material
-// bindings and skeleton roots): checks the skin (geometry, linked joints, vertex weights naming
-// as many joints as the skin) and extracts its geometry into record `recordIndex` with the skin
-// data. False when nothing was extracted.
-bool extractSkinnedMesh(CEl_Skin& skin, const CEl_Instance_Controller& instance, CEl_Node& node, int32_t recordIndex,
-                        std::vector<CNodeDescription>& records, MeshExtractionContext& context);
