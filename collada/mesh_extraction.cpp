@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "collada/corner_sharing.h"
+#include "platform/parallel_for.h"
 #include "collada/text_parse.h"
 
 int32_t lookupMaterialIndex(const std::vector<CEl_Instance_Material*>& bindings, const char* symbol) {
@@ -195,14 +196,55 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
     }
 }
 
+// Takes the group's earlier extraction when it is what extracting it now would give: logs what
+// that extraction would have logged, here, and fills the record. False when it does not apply.
+bool takeExtractedGroup(CEl_Primitive& primitive, CNodeDescription& record, MeshExtractionContext& context) {
+    if (!context.extracted) return false;
+    const auto found = context.extracted->find(&primitive);
+    if (found == context.extracted->end()) return false;
+    ExtractedGroup& group = found->second;
+    const CMeshDescription& mesh = record.mesh;
+    const bool fresh = mesh.positions.empty() && mesh.normals.empty() && mesh.colours.empty() &&
+                       mesh.triangles.empty() && mesh.texCoordSets.empty();
+    // Made with normals as the options have them: no longer right once a mesh switched them off.
+    if (!fresh || (context.options.exportNormals && context.decisions.normalsDropped)) return false;
+    if (group.droppedTexCoordSets) context.diagnostics.warnOnce(kWarnTooManyUvSets);
+    if (group.droppedNormals) dropNormals(record, context);
+    if (--group.usesLeft <= 0)
+        record.mesh = std::move(group.mesh);
+    else
+        record.mesh = group.mesh;
+    return true;
+}
+
 bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, const BindingTable& bindings,
                           SkinVertexSource* skin, MeshExtractionContext& context) {
-    extractCorners(primitive, record, skin, context);
+    if (skin || !takeExtractedGroup(primitive, record, context)) extractCorners(primitive, record, skin, context);
     record.materialIndex = bindings.lookup(primitive.material());
     return true;
 }
 
 }  // namespace
+
+ExtractedGroups extractGroups(const std::vector<CEl_Primitive*>& primitives, const ExportOptionsRecord& options,
+                              int32_t upAxisState) {
+    std::vector<ExtractedGroup> results(primitives.size());
+    uint64_t size = 0;
+    for (const CEl_Primitive* primitive : primitives) size += uint64_t(std::max(primitive->count(), 0));
+    parallelFor(primitives.size(), size, [&](size_t i) {
+        CNodeDescription record;
+        SceneDecisions decisions;
+        Diagnostics unused;  // what it logs is known from the flags below
+        MeshExtractionContext context{options, decisions, unused, upAxisState};
+        extractCorners(*primitives[i], record, nullptr, context);
+        results[i].mesh = std::move(record.mesh);
+        results[i].droppedTexCoordSets = primitives[i]->droppedTexCoordSets();
+        results[i].droppedNormals = decisions.normalsDropped;
+    });
+    ExtractedGroups groups;
+    for (size_t i = 0; i < primitives.size(); ++i) groups.emplace(primitives[i], std::move(results[i]));
+    return groups;
+}
 
 bool extractPrimitive(CEl_Primitive& primitive, CNodeDescription& record,
                       const std::vector<CEl_Instance_Material*>& bindings, SkinVertexSource* skin,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "app/diagnostics.h"
@@ -26,13 +27,30 @@ public:
                             std::vector<std::vector<CBoneInfluence>>& vertices, Diagnostics& diagnostics) = 0;
 };
 
+// A group without a skin extracted on its own, as extraction in turn would make it while the
+// export of normals is as the options have it, and what it would have logged.
+struct ExtractedGroup {
+    CMeshDescription mesh;
+    bool droppedTexCoordSets = false;  // the one-time warning is due at its turn
+    bool droppedNormals = false;       // it met a corner without a normal
+    int32_t usesLeft = 0;              // records that take it; the last one takes it over
+};
+using ExtractedGroups = std::unordered_map<const CEl_Primitive*, ExtractedGroup>;
+
 // What one extraction needs from the conversion.
 struct MeshExtractionContext {
     const ExportOptionsRecord& options;
     SceneDecisions& decisions;  // normalsDropped may be set on the way
     Diagnostics& diagnostics;
     int32_t upAxisState = 0;  // the document's axes, converted to the output's
+    // Groups extracted beforehand, taken in place of extracting them again when they still
+    // match (no skin, a fresh record, normals not switched off since); may be null.
+    ExtractedGroups* extracted = nullptr;
 };
+
+// Extracts `primitives` (distinct groups without a skin) side by side, each on its own.
+ExtractedGroups extractGroups(const std::vector<CEl_Primitive*>& primitives, const ExportOptionsRecord& options,
+                              int32_t upAxisState);
 
 
 // Material index of the first binding whose symbol equals `symbol` (case-sensitive): the

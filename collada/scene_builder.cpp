@@ -1,6 +1,7 @@
 #include "collada/scene_builder.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "collada/animation.h"
 #include "collada/geometry.h"
@@ -318,6 +319,22 @@ void CSceneBuilder::resolveLibraryBones() {
     }
 }
 
+void CSceneBuilder::extractInstancedGroups() {
+    std::vector<CEl_Primitive*> groups;
+    std::unordered_map<const CEl_Primitive*, int32_t> uses;
+    for (CEl_Base* element : document_->registry().list(TypeNode)) {
+        auto* node = dynamic_cast<CEl_Node*>(element);
+        if (!node || node->kind() != NodeGeometry) continue;
+        auto* instance = dynamic_cast<CEl_Instance_Geometry*>(node->instance());
+        auto* geometry = instance ? dynamic_cast<CEl_Geometry*>(instance->target()) : nullptr;
+        if (!geometry) continue;
+        for (CEl_Primitive* group : geometry->primitives())
+            if (uses[group]++ == 0) groups.push_back(group);
+    }
+    extracted_ = extractGroups(groups, *options_, upAxis_);
+    for (auto& [group, extracted] : extracted_) extracted.usesLeft = uses[group];
+}
+
 bool CSceneBuilder::roomForCopies() {
     if (description_.nodes.size() < kMaxCopiedRecords) return true;
     if (!copyLimitLogged_) diagnostics_->text("Warning: Not copying further instanced nodes as the scene holds too many nodes.");
@@ -378,6 +395,11 @@ bool CSceneBuilder::buildDescription(CEl_Collada* document, const ExportOptionsR
     for (CEl_Base* library : document->libraries(TypeLibraryMaterials))
         for (CEl_Base* material : library->children())
             if (material) buildMaterial(*material);
+    extractInstancedGroups();
+    struct ForgetExtracted {
+        ExtractedGroups& groups;
+        ~ForgetExtracted() { groups.clear(); }
+    } forget{extracted_};
 
     // Joints and plain nodes first, in document order, as roots.
     for (CEl_Base* element : nodes) {

@@ -78,11 +78,14 @@ private:
     void copySceneSubtree(const CEl_Node& target, int32_t parentRecord);
 
     // What one extraction needs, pointing into this build.
-    MeshExtractionContext extractionContext() { return {*options_, decisions_, *diagnostics_, upAxis_}; }
+    MeshExtractionContext extractionContext() { return {*options_, decisions_, *diagnostics_, upAxis_, &extracted_}; }
+    // Extracts every group of a geometry that a node instances, side by side, for the walk to take.
+    void extractInstancedGroups();
 
     SceneBuilderHooks hooks_;
     CSceneDescription description_;
     SceneDecisions decisions_;
+    ExtractedGroups extracted_;  // during buildDescription only
     std::vector<CNodeDescription> library_;
     CEl_Collada* document_ = nullptr;
     const ExportOptionsRecord* options_ = nullptr;

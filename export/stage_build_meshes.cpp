@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "export/export_stages.h"
-#include "export/parallel_work.h"
+#include "platform/parallel_for.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "export/export_stages.h"
-#include "export/parallel_work.h"
+#include "platform/parallel_for.h"
 #include "export/triangle_order.h"
 #include "scenelib/mesh_layout.h"
 

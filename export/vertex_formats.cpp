@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "export/export_stages.h"
-#include "export/parallel_work.h"
+#include "platform/parallel_for.h"
 #include "scenelib/mesh_layout.h"
 #include "scenelib/vertex_types.h"
 

@@ -1,4 +1,4 @@
-#include "export/parallel_work.h"
+#include "platform/parallel_for.h"
 
 #include <algorithm>
 #include <atomic>

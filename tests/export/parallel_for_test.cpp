@@ -10,7 +10,7 @@
 
 #include "export/export_stages.h"
 #include "export/mesh_builder.h"
-#include "export/parallel_work.h"
+#include "platform/parallel_for.h"
 #include "scenelib/mesh_layout.h"
 #include "scenelib/vertex_types.h"
 #include "support/export_test_support.h"
