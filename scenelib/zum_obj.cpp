@@ -177,7 +177,8 @@ std::vector<std::array<uint32_t, 3>> meshTriangles(const ZumMesh& mesh) {
     return triangles;
 }
 
-ObjResult appendPosedSceneObj(ZumScene& scene, uint32_t frame, std::string& out) {
+ObjResult poseScene(ZumScene& scene, uint32_t frame, ZumScene& posed) {
+    destroy(posed);
     if (frame >= std::max(scene.numFrames, 1u)) return ObjResult::FrameOutOfRange;
     for (const ZumMesh& mesh : scene.meshes)
         if (!meshIsComplete(mesh)) return ObjResult::BadMesh;
@@ -186,8 +187,13 @@ ObjResult appendPosedSceneObj(ZumScene& scene, uint32_t frame, std::string& out)
     prepareForPosing(scene);
     if (initRuntime(scene) != 0) return ObjResult::TooLarge;
     setFrame(scene, static_cast<float>(frame));
-    ZumScene posed;
     if (flattenScene(scene, posed) != 0) return ObjResult::FlattenFailed;
+    return ObjResult::Ok;
+}
+
+ObjResult appendPosedSceneObj(ZumScene& scene, uint32_t frame, std::string& out) {
+    ZumScene posed;
+    if (const ObjResult result = poseScene(scene, frame, posed); result != ObjResult::Ok) return result;
 
     std::string text = "# posed at frame " + std::to_string(frame) + "\n";
     uint64_t verticesBefore = 0;
