@@ -14,6 +14,10 @@
 #include "app/conversion_worker.h"
 #include "app/converter_context.h"
 #include "app/log.h"
+#include "batch/batch_plan.h"
+#include "batch/batch_runner.h"
+#include "batch/conversion_files.h"
+#include "batch/pipeline_switches.h"
 #include "export/conversion_stages.h"
 #include "platform/huge_page_heap.h"
 
@@ -106,7 +110,13 @@ int main(int argc, char** argv) {
         }
     if (argc < 2) return UsageError("no arguments", "");
 
-    const ArgumentList arguments = MakeArgumentList(argc - 1, argv + 1);
+    ArgumentList arguments = MakeArgumentList(argc - 1, argv + 1);
+    // -jobs=, -log= and -depfile= belong to this program, not to the shared command line.
+    const PipelineSwitchResult pipeline = TakePipelineSwitches(arguments);
+    if (pipeline.error) return UsageError("value not accepted: ", *pipeline.error);
+    const bool batch = IsBatchCommand(arguments);
+    if (!batch && pipeline.switches.log && !SendOutputToLog(*pipeline.switches.log))
+        return UsageError("cannot write the log file: ", *pipeline.switches.log);
     for (const ArgumentIssue& issue : FindArgumentIssues(arguments)) {
         const std::string text = Describe(arguments[issue.index]);
         switch (issue.problem) {
@@ -122,6 +132,7 @@ int main(int argc, char** argv) {
         ExportOptionsRecord probe;
         if (!probe.LoadOptionsFile(load->value->c_str())) return UsageError("cannot load options file: ", *load->value);
     }
+    if (batch) return RunBatchCommand(arguments, pipeline.switches, argv[0]);
 
     ConverterContext& context = GetConverterContext();
     context.SetConsoleLog();
@@ -146,6 +157,8 @@ int main(int argc, char** argv) {
     const fs::path output = fs::absolute(context.outputPath, outputError);
     if (inputError) return UsageError("bad input path: ", context.inputPath);
     if (outputError) return UsageError("bad output path: ", context.outputPath);
+    const std::string depfile = pipeline.switches.depfile ? fs::absolute(*pipeline.switches.depfile).string() : "";
+    const std::string loadedOptions = report.loadOptionsPath ? fs::absolute(*report.loadOptionsPath).string() : "";
     if (::chdir(output.parent_path().c_str()) != 0) {
         std::fprintf(stderr, "%s: cannot enter the output directory: %s\n", kProgram,
                      output.parent_path().c_str());
@@ -156,5 +169,20 @@ int main(int argc, char** argv) {
     job.inputPath = input.string();
     job.outputPath = output.string();
     job.options.Assign(options);
-    return ConversionThread(&job, MakeConversionStages()) ? 0 : 1;
+    ConversionStages stages = MakeConversionStages();
+    std::vector<std::string> effectFiles;
+    RecordEffectFiles(stages, effectFiles, output.parent_path().string());
+    if (!ConversionThread(&job, stages)) return 1;
+    if (!depfile.empty()) {
+        std::vector<std::string> written{job.outputPath};
+        written.insert(written.end(), effectFiles.begin(), effectFiles.end());
+        std::vector<std::string> read{job.inputPath};
+        if (!loadedOptions.empty()) read.push_back(loadedOptions);
+        read.push_back(RunningProgramPath(argv[0]));
+        if (!WriteDepfile(depfile, written, read)) {
+            std::fprintf(stderr, "%s: cannot write the dependency file: %s\n", kProgram, depfile.c_str());
+            return 1;
+        }
+    }
+    return 0;
 }
