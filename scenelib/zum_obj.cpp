@@ -103,10 +103,18 @@ void unpackPositions(ZumMesh& mesh) {
     mesh.unpackMatrix = matrixIdentity();
 }
 
+// Flattening copies a direction stream into floats with its component count unchanged, which
+// for a packed type (DEC3N normals) counts words, not values; unpacked first, every value stays.
+void unpackDirections(ZumMesh& mesh) {
+    for (VertexStream* stream : {&mesh.normals, &mesh.tangents, &mesh.binormals})
+        if (stream->present() && isPackedType(stream->type)) convertStream(*stream, mesh.numVertices, VertexFloat);
+}
+
 void prepareForPosing(ZumScene& scene) {
     for (ZumMesh& mesh : scene.meshes) {
         if (mesh.isInterleaved()) toggleInterleave(mesh, 1);
         unpackPositions(mesh);
+        unpackDirections(mesh);
     }
 }
 
