@@ -7,11 +7,17 @@ namespace {
 void AppendEscaped(std::string& text, std::string_view path) {
     for (size_t i = 0; i < path.size(); ++i) {
         const char c = path[i];
-        if (c == ' ' || c == '#') {
-            // Backslashes just before an escaped space are doubled so they stay backslashes.
-            for (size_t j = i; j > 0 && path[j - 1] == '\\'; --j) text += '\\';
-            text += '\\';
+        if (c == '\\') {
+            // A run of backslashes before a space, '#' or the word's end is doubled (Make's 2n+1
+            // rule), so it stays backslashes and does not escape what follows.
+            size_t end = i;
+            while (end < path.size() && path[end] == '\\') ++end;
+            const bool doubled = end == path.size() || path[end] == ' ' || path[end] == '#';
+            text.append((end - i) * (doubled ? 2 : 1), '\\');
+            i = end - 1;
+            continue;
         }
+        if (c == ' ' || c == '#') text += '\\';
         if (c == '$') text += '$';
         text += c;
     }
@@ -48,14 +54,18 @@ std::vector<std::string> DepfileTargets(std::string_view text) {
         if (c == '\\') {
             size_t run = 0;
             while (i + run < text.size() && text[i + run] == '\\') ++run;
-            const bool escapes = i + run < text.size() && (text[i + run] == ' ' || text[i + run] == '#');
-            if (escapes) {
+            const char after = i + run < text.size() ? text[i + run] : '\0';
+            if (after == ' ' || after == '#' || after == ':') {
+                // 2n+1 backslashes: n of them and an escaped character; 2n: n and what follows.
                 word.append(run / 2, '\\');
-                word += text[i + run];
-                i += run;
-            } else if (i + run < text.size() && text[i + run] == '\n' && run == 1) {
+                i += run - 1;
+                if (run % 2 == 1) {
+                    word += after;
+                    ++i;
+                }
+            } else if (after == '\n' && run == 1) {
                 finishWord();  // a continued line
-                i += run;
+                ++i;
             } else {
                 word.append(run, '\\');
                 i += run - 1;
