@@ -1,6 +1,8 @@
 # Install rules, the CMake package (find_package(Meshwright) with meshwright_add_scenes) and
 # the Debian package (cpack -G DEB), whose dependencies dpkg-shlibdeps takes from Debian's own
 # packages.
+# Packages and installs take what the build made; they do not build the tests first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -40,5 +42,6 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 include(CPack)

@@ -36,3 +36,10 @@ foreach(folder batch docs)
     set_tests_properties(${folder}.${stem} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR} LABELS ${folder})
   endforeach()
 endforeach()
+
+# Packaging and the consumer project install the whole build; the plain build is enough.
+if(NOT MW_SANITIZE)
+  add_test(NAME pipeline.package COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/package_test.sh ${CMAKE_BINARY_DIR})
+  add_test(NAME pipeline.consumer COMMAND bash ${CMAKE_SOURCE_DIR}/tests/consumer/run.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(pipeline.package pipeline.consumer PROPERTIES LABELS pipeline)
+endif()
