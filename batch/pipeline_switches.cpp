@@ -36,3 +36,21 @@ PipelineSwitchResult TakePipelineSwitches(ArgumentList& arguments) {
     arguments = std::move(kept);
     return result;
 }
+
+const char* PipelineHelp() {
+    return "\nMany files and build rules:\n"
+           "  -i=<file> -i=<file> ..., -i=@<list.txt>\n"
+           "      Several inputs, or a list file naming one a line ('#' starts a comment), converted side\n"
+           "      by side, each in a process of its own. The exit status is the worst of all the files.\n"
+           "  -o=<folder>/\n"
+           "      Write each output to <folder>/<input name>.zum (default: beside each input).\n"
+           "  -jobs=<N>\n"
+           "      Convert at most N files at a time (default: the number of processors).\n"
+           "  -log=<file>, -log=<folder>\n"
+           "      Write the log to the file; in a batch, each input's log to <folder>/<input name>.log\n"
+           "      (default: beside its output).\n"
+           "  -depfile=<file>, -depfile=<folder>\n"
+           "      After a successful conversion write a Make-style dependency file: the output and the\n"
+           "      effect files written, then the input, the options file and the converter. In a batch,\n"
+           "      one per input in <folder>/<input name>.d.\n";
+}

@@ -21,3 +21,6 @@ struct PipelineSwitchResult {
 
 // Removes every pipeline switch from `arguments` (the last of each name wins).
 PipelineSwitchResult TakePipelineSwitches(ArgumentList& arguments);
+
+// The --help section of the pipeline switches and of batch use.
+const char* PipelineHelp();

@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             PrintHelp();
+            std::fputs(PipelineHelp(), stdout);
             return 0;
         }
     if (argc < 2) return UsageError("no arguments", "");
