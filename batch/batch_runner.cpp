@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,10 +68,12 @@ int RunOne(const std::string& program, const std::vector<std::string>& arguments
     return StatusOf(waitStatus);
 }
 
-std::string ReadFile(const std::string& path) {
+std::optional<std::string> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
     std::ostringstream text;
     text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
     return text.str();
 }
 
@@ -96,7 +99,9 @@ public:
         std::printf(terminal_ ? "\r\033[K%s\n" : "%s\n", line.c_str());
         std::fflush(stdout);
     }
-    void Done() {
+    // `failed`: the final count, after any conversion ran again.
+    void Done(size_t failed) {
+        counts_.failed = failed;
         std::printf(terminal_ ? "\r\033[K%s\n" : "%s\n", SummaryLine(counts_, Elapsed()).c_str());
         std::fflush(stdout);
     }
@@ -195,7 +200,7 @@ int RunBatch(const BatchPlan& plan, unsigned jobs, const std::string& program) {
     std::map<std::string, std::vector<size_t>> writers;
     for (size_t index = 0; index < plan.files.size(); ++index) {
         if (statuses[index] != 0 || depfiles[index].empty()) continue;
-        const std::vector<std::string> targets = DepfileTargets(ReadFile(depfiles[index]));
+        const std::vector<std::string> targets = DepfileTargets(ReadFile(depfiles[index]).value_or(""));
         for (size_t t = 1; t < targets.size(); ++t) writers[targets[t]].push_back(index);
     }
     std::set<size_t> again;
@@ -212,20 +217,13 @@ int RunBatch(const BatchPlan& plan, unsigned jobs, const std::string& program) {
         statuses[index] = status;
     }
 
-    display.Done();
     for (int status : statuses) worst = std::max(worst, Severity(status));
+    display.Done(size_t(std::count_if(statuses.begin(), statuses.end(), [](int status) { return status != 0; })));
     return worst;
 }
 
 int RunBatchCommand(const ArgumentList& arguments, const PipelineSwitches& switches, const char* program) {
-    const BatchPlan plan = PlanBatch(arguments, switches, [](const std::string& path) -> std::optional<std::string> {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (in.bad()) return std::nullopt;
-        return text.str();
-    });
+    const BatchPlan plan = PlanBatch(arguments, switches, ReadFile);
     if (plan.error) {
         std::fprintf(stderr, "meshwright-convert: %s\nTry 'meshwright-convert --help'.\n", plan.error->c_str());
         return 2;
