@@ -6,6 +6,7 @@
 #include <fx.h>
 
 #include "app/export_options.h"
+#include "app/options_table.h"
 
 class CPostExportOptions : public FXObject {
     FXDECLARE(CPostExportOptions)
@@ -38,6 +39,9 @@ protected:
     CPostExportOptions() = default;
 
 private:
+    // The text field of a control (the command rows and the viewer path), else null.
+    FXTextField* FieldOf(PanelControl control) const;
+
     ExportOptionsRecord* record = nullptr;
     FXTextField* commandField = nullptr;
     FXTextField* argumentsField = nullptr;

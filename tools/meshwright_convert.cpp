@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/command_line_help.h"
 #include "app/conversion_worker.h"
 #include "app/converter_context.h"
 #include "app/log.h"
@@ -25,62 +26,7 @@ namespace {
 
 constexpr const char* kProgram = "meshwright-convert";
 
-void PrintLabels(std::span<const ValueLabel> labels) {
-    std::printf("      values:");
-    for (size_t row = 0; row < labels.size(); ++row) {
-        std::printf("%s %zu \"%s\"", row == 0 ? "" : ",", row, labels[row].label);
-        if (labels[row].alias[0] != '\0') std::printf(" (%s)", labels[row].alias);
-    }
-    std::printf("\n");
-}
-
-void PrintName(const char* name, const char* alias, const char* placeholder) {
-    std::printf("  %s=%s", name, placeholder);
-    if (alias[0] != '\0') std::printf(", %s=%s", alias, placeholder);
-    std::printf("\n");
-}
-
-void PrintHelp() {
-    std::printf(
-        "Usage: %s -i=<scene.dae> [-o=<output>] [switches]\n"
-        "       %s -LoadOptions=<file> [switches] -SaveOptions=<file>\n"
-        "\n"
-        "Converts a COLLADA scene to a ZUM file, or to a C++ header (.h) or source (.cpp) file\n"
-        "embedding it. Every switch is one argument, name=value; names ignore letter case.\n"
-        "\n"
-        "Files:\n"
-        "  -i=<file>\n      The COLLADA input (.dae).\n"
-        "  -o=<file>\n      The output: .h header, .cpp source, anything else a ZUM file.\n"
-        "      Default: the input's name with the extension .zum.\n"
-        "  -LoadOptions=<file>\n      Load export options first: a text file (.txt, .cfg), or the options\n"
-        "      carried by a .zum, .h or .cpp output (post-export settings are not taken from those).\n"
-        "  -SaveOptions=<file>\n      Save the resulting export options after every switch is applied.\n"
-        "\n"
-        "On/off switches (0 off, any other number on):\n",
-        kProgram, kProgram);
-    for (const BoolSwitch& row : BoolSwitches()) {
-        PrintName(row.name, row.alias, "<0|1>");
-        std::printf("      %s\n", row.description);
-    }
-    std::printf("\nValue switches (a label, an alias or a row number):\n");
-    for (const ValueSwitch& row : ValueSwitches()) {
-        PrintName(row.name, row.alias, row.values.empty() ? "<number>" : "<value>");
-        std::printf("      %s\n", row.description);
-        if (row.values.empty())
-            std::printf("      values: a whole number greater than 0\n");
-        else
-            PrintLabels(row.values);
-    }
-    std::printf("\nNumber switches:\n");
-    for (const FloatSwitch& row : FloatSwitches()) {
-        PrintName(row.name, row.alias, "<number>");
-        if (row.description[0] != '\0') std::printf("      %s\n", row.description);
-        std::printf("      values: a decimal number\n");
-    }
-    std::printf(
-        "\nExit status: 0 when the output was written, 1 when the conversion failed,\n"
-        "2 for a usage error (unknown switch, missing -i=, an options file that cannot be loaded).\n");
-}
+void PrintHelp() { std::fputs(CommandLineHelp(kProgram).c_str(), stdout); }
 
 int UsageError(const char* message, const std::string& detail) {
     std::fprintf(stderr, "%s: %s%s\nTry '%s --help'.\n", kProgram, message, detail.c_str(), kProgram);
