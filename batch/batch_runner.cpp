@@ -196,20 +196,24 @@ int RunBatch(const BatchPlan& plan, unsigned jobs, const std::string& program) {
 
     // Effect files are named after materials, so two scenes may write the same one. The one
     // written last in list order is kept, whatever order the processes finished in: each such
-    // last writer runs once more, alone, in list order.
+    // last writer runs once more, alone, in list order. A failed conversion may have written
+    // effect files before it failed, so after a failure every effect file is written again by
+    // its last good writer.
     std::map<std::string, std::vector<size_t>> writers;
     for (size_t index = 0; index < plan.files.size(); ++index) {
         if (statuses[index] != 0 || depfiles[index].empty()) continue;
         const std::vector<std::string> targets = DepfileTargets(ReadFile(depfiles[index]).value_or(""));
         for (size_t t = 1; t < targets.size(); ++t) writers[targets[t]].push_back(index);
     }
+    const bool anyFailed = std::any_of(statuses.begin(), statuses.end(), [](int status) { return status != 0; });
     std::set<size_t> again;
     for (const auto& [effectFile, indices] : writers) {
-        if (indices.size() < 2) continue;
-        std::string line = "note: " + effectFile + " is written by";
-        for (size_t index : indices) line += " " + plan.files[index].input;
-        display.Note(line + "; the last one's is kept");
-        again.insert(indices.back());
+        if (indices.size() >= 2) {
+            std::string line = "note: " + effectFile + " is written by";
+            for (size_t index : indices) line += " " + plan.files[index].input;
+            display.Note(line + "; the last one's is kept");
+        }
+        if (indices.size() >= 2 || anyFailed) again.insert(indices.back());
     }
     for (size_t index : again) {
         const int status = RunOne(program, childArguments[index]);

@@ -167,4 +167,24 @@ TEST_F(BatchCliTest, DependencyFileNamesWhatWasWrittenAndWhatWasRead) {
     EXPECT_FALSE(fs::exists(dir_ / "broken.d"));
 }
 
+TEST_F(BatchCliTest, AFailedFileLeavesTheOthersEffectFilesAlone) {
+    // Both scenes write Shader_Material.zef; the second writes its own and then fails, because its
+    // output's name is taken by a folder. The good scene's effect file is the one left.
+    const std::string original = ReadFile(Source("tests/data/materials/shared_textures.dae"));
+    std::string changed = original;
+    changed.insert(changed.find("gl_Position"), "/* from the failed scene */ ");
+    fs::create_directories(dir_ / "in");
+    std::ofstream(dir_ / "in/good.dae") << original;
+    std::ofstream(dir_ / "in/failing.dae") << changed;
+    for (const char* jobs : {"1", "2"}) {
+        const std::string out = std::string("out") + jobs;
+        fs::create_directories(dir_ / out / "failing.zum");
+        const RunResult run = Execute("-i=in/good.dae -i=in/failing.dae -o=" + out + "/ -jobs=" + jobs);
+        EXPECT_EQ(run.status, 1) << run.output;
+        const std::string effect = ReadFile(dir_ / out / "Shader_Material.zef");
+        EXPECT_FALSE(effect.empty()) << jobs;
+        EXPECT_EQ(effect.find("failed scene"), std::string::npos) << "-jobs=" << jobs;
+    }
+}
+
 }  // namespace
