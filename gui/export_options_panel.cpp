@@ -5,7 +5,6 @@
 #include <cassert>
 #include <climits>
 #include <cstdlib>
-#include <span>
 #include <string_view>
 
 #include "app/command_line.h"

@@ -2,7 +2,6 @@
 #include "gui/post_export_panel.h"
 
 #include <cassert>
-#include <iterator>
 #include <string>
 
 #include "app/options_table.h"
@@ -31,9 +30,6 @@ const OptionRow& PanelRow(PanelControl control)
     return *row;
 }
 
-// The page's text fields, each with the option it edits.
-constexpr PanelControl kCommandRows[] = {PanelCommand, PanelCommandArguments, PanelWorkingDirectory};
-
 }  // namespace
 
 CPostExportOptions::CPostExportOptions(FXComposite* parentFrame, ExportOptionsRecord* options,
@@ -50,65 +46,53 @@ CPostExportOptions::CPostExportOptions(FXComposite* parentFrame, ExportOptionsRe
     new FXLabel(viewerLabel, PanelRow(PanelViewerPath).panelLabel, nullptr, LABEL_NORMAL, 0, 0, 0, 0, 2, 2, 2, 2);
     auto* viewerPath = new FXHorizontalFrame(viewerRow, LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
     new FXButton(viewerPath, "...", nullptr, this, ID_BROWSE, BUTTON_NORMAL, 0, 0, 0, 0, 2, 2, 2, 2);
-    viewerPathField = new FXTextField(viewerPath, 3, this, ID_FIELD, fieldOptions, 0, 0, 0, 0, 2, 2, 2, 2);
+    fields[ViewerPath] = new FXTextField(viewerPath, 3, this, ID_FIELD, fieldOptions, 0, 0, 0, 0, 2, 2, 2, 2);
 
     auto* command = new FXGroupBox(parent, "Post-export command-line", Opts(FRAME_GROOVE, LAYOUT_FILL), 0, 0, 0, 0, 4,
                                    4, 4, 4, 4, 4);
-    FXTextField** commandFields[] = {&commandField, &argumentsField, &workingDirectoryField};
-    for (size_t i = 0; i < std::size(kCommandRows); ++i) {
+    for (int i = Command; i <= WorkingDirectory; ++i) {
         auto* row = new FXHorizontalFrame(command, LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
         auto* label = new FXVerticalFrame(row, LAYOUT_FIX_WIDTH, 0, 0, 120, 0, 0, 0, 0, 0, 4, 4);
-        new FXLabel(label, PanelRow(kCommandRows[i]).panelLabel, nullptr, LABEL_NORMAL, 0, 0, 0, 0, 2, 2, 2, 2);
+        new FXLabel(label, PanelRow(kFieldControls[i]).panelLabel, nullptr, LABEL_NORMAL, 0, 0, 0, 0, 2, 2, 2, 2);
         auto* fieldFrame = new FXVerticalFrame(row, LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
-        *commandFields[i] = new FXTextField(fieldFrame, 3, this, ID_FIELD, fieldOptions, 0, 0, 0, 0, 2, 2, 2, 2);
+        fields[i] = new FXTextField(fieldFrame, 3, this, ID_FIELD, fieldOptions, 0, 0, 0, 0, 2, 2, 2, 2);
     }
 
     if (settings) {
         const OptionRow& path = PanelRow(PanelViewerPath);
         const OptionRow& open = PanelRow(PanelOpenInViewer);
-        viewerPathField->setText(settings->readStringEntry(kSection, path.settingsKey, ""));
-        const FXint openValue =
-            settings->readIntEntry(kSection, open.settingsKey, viewerPathField->getText().empty() ? 0 : 1);
-        openViewerCheck->setCheck(openValue != 0 ? TRUE : FALSE);
+        fields[ViewerPath]->setText(settings->readStringEntry(kSection, path.settingsKey, ""));
+        const bool pathShown = !fields[ViewerPath]->getText().empty();
+        const bool openShown = settings->readIntEntry(kSection, open.settingsKey, pathShown ? 1 : 0) != 0;
+        openViewerCheck->setCheck(openShown ? TRUE : FALSE);
         // What the page shows is what the next conversion does: a viewer shown as enabled
         // must not be skipped until the user happens to touch the controls again.
-        OptionMember<bool>(open, *record) = openValue != 0;
-        OptionMember<std::string>(path, *record) = viewerPathField->getText().text();
+        OptionMember<bool>(open, *record) = openShown;
+        OptionMember<std::string>(path, *record) = fields[ViewerPath]->getText().text();
         // The stored command rows win over the record's strings.
-        for (PanelControl control : kCommandRows) {
-            std::string& value = OptionMember<std::string>(PanelRow(control), *record);
-            value = settings->readStringEntry(kSection, PanelRow(control).settingsKey, value.c_str());
+        for (int i = Command; i <= WorkingDirectory; ++i) {
+            std::string& value = OptionMember<std::string>(PanelRow(kFieldControls[i]), *record);
+            value = settings->readStringEntry(kSection, PanelRow(kFieldControls[i]).settingsKey, value.c_str());
         }
     }
     Refresh();
 }
 
-FXTextField* CPostExportOptions::FieldOf(PanelControl control) const
-{
-    switch (control) {
-        case PanelCommand: return commandField;
-        case PanelCommandArguments: return argumentsField;
-        case PanelWorkingDirectory: return workingDirectoryField;
-        case PanelViewerPath: return viewerPathField;
-        default: return nullptr;
-    }
-}
-
 void CPostExportOptions::Refresh()
 {
-    for (PanelControl control : kCommandRows)
-        FieldOf(control)->setText(ToFX(OptionMember<std::string>(PanelRow(control), *record)));
+    for (int i = Command; i <= WorkingDirectory; ++i)
+        fields[i]->setText(ToFX(OptionMember<std::string>(PanelRow(kFieldControls[i]), *record)));
 }
 
 void CPostExportOptions::SaveSettings(FXRegistry* settings) const
 {
     if (!settings) return;
-    for (PanelControl control : kCommandRows) {
-        const OptionRow& row = PanelRow(control);
+    for (int i = Command; i <= WorkingDirectory; ++i) {
+        const OptionRow& row = PanelRow(kFieldControls[i]);
         settings->writeStringEntry(kSection, row.settingsKey, OptionMember<std::string>(row, *record).c_str());
     }
     // The viewer is stored as shown, whether or not the record has it yet.
-    settings->writeStringEntry(kSection, PanelRow(PanelViewerPath).settingsKey, viewerPathField->getText().text());
+    settings->writeStringEntry(kSection, PanelRow(PanelViewerPath).settingsKey, fields[ViewerPath]->getText().text());
     settings->writeIntEntry(kSection, PanelRow(PanelOpenInViewer).settingsKey,
                             openViewerCheck->getCheck() == TRUE ? 1 : 0);
 }
@@ -118,8 +102,8 @@ long CPostExportOptions::onCmdBrowse(FXObject*, FXSelector, void*)
     FXString path;
     FXString directory;
     if (DoOpenDialog("Select location of Glimmer", parent->getApp(), kViewerPatterns, path, directory, true, true)) {
-        viewerPathField->setText(path);
-        handle(viewerPathField, FXSEL(SEL_COMMAND, ID_FIELD), nullptr);
+        fields[ViewerPath]->setText(path);
+        handle(fields[ViewerPath], FXSEL(SEL_COMMAND, ID_FIELD), nullptr);
     }
     return 1;
 }
@@ -133,11 +117,10 @@ long CPostExportOptions::onCmdOpenViewer(FXObject* sender, FXSelector, void*)
 
 long CPostExportOptions::onCmdField(FXObject* sender, FXSelector, void*)
 {
-    for (PanelControl control : {PanelCommand, PanelCommandArguments, PanelWorkingDirectory, PanelViewerPath}) {
-        FXTextField* field = FieldOf(control);
-        if (sender != field) continue;
-        const FXString value = field->getText();
-        OptionMember<std::string>(PanelRow(control), *record).assign(value.text(), size_t(value.length()));
+    for (int i = 0; i < FieldCount; ++i) {
+        if (sender != fields[i]) continue;
+        const FXString text = fields[i]->getText();
+        OptionMember<std::string>(PanelRow(kFieldControls[i]), *record).assign(text.text(), size_t(text.length()));
     }
     return 1;
 }
