@@ -100,17 +100,14 @@ void* UvwAddress(R& r) {
         .Switch("-UVW" #I "Type", 7 + I, "The data type for vertex UVW co-ordinates (set " #I ").", kDataTypes), \
         Row<int32_t>("psVcOptUVW[" #I "].nEnable", UvwAddress<I, &V::enableMask>, 0x83)
 
-constexpr OptionRow PostExport(OptionRow row) {
-    row.postExport = true;
-    return row;
-}
-
 // Help positions count separately for on/off, value and number switches.
 constexpr auto kRows = std::to_array<OptionRow>({
-    PostExport(Option<&R::postExportCommand>("sClPostTarget")).Panel(PanelCommand, "Command", "Command"),
-    PostExport(Option<&R::postExportArguments>("sClPostArgs"))
+    Option<&R::postExportCommand>("sClPostTarget").PostExport().Panel(PanelCommand, "Command", "Command"),
+    Option<&R::postExportArguments>("sClPostArgs")
+        .PostExport()
         .Panel(PanelCommandArguments, "Command arguments", "Command arguments"),
-    PostExport(Option<&R::postExportDirectory>("sClPostCWD"))
+    Option<&R::postExportDirectory>("sClPostCWD")
+        .PostExport()
         .Panel(PanelWorkingDirectory, "Working directory", "Working directory"),
     Option<&R::fixedPoint>("bFixedPoint")
         .Switch("-FixedPoint", 0, "Export the data in fixed point.")

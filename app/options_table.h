@@ -76,16 +76,8 @@ struct OptionRow {
         row.values = labels;
         return row;
     }
-    constexpr OptionRow Alias(const char* alias) const {
-        OptionRow row = *this;
-        row.switchAlias = alias;
-        return row;
-    }
-    constexpr OptionRow Minimum(int32_t minimum) const {
-        OptionRow row = *this;
-        row.switchMinimum = minimum;
-        return row;
-    }
+    constexpr OptionRow Alias(const char* alias) const { return With(&OptionRow::switchAlias, alias); }
+    constexpr OptionRow Minimum(int32_t minimum) const { return With(&OptionRow::switchMinimum, minimum); }
     // `key` null: the control is not remembered in the settings.
     constexpr OptionRow Panel(PanelControl control, const char* key, const char* label,
                               const char* tip = nullptr) const {
@@ -97,14 +89,15 @@ struct OptionRow {
         return row;
     }
     constexpr OptionRow Range(double minimum, double maximum) const {
-        OptionRow row = *this;
-        row.panelMinimum = minimum;
-        row.panelMaximum = maximum;
-        return row;
+        return With(&OptionRow::panelMinimum, minimum).With(&OptionRow::panelMaximum, maximum);
     }
-    constexpr OptionRow WrittenWhenSet() const {
+    constexpr OptionRow WrittenWhenSet() const { return With(&OptionRow::writtenWhenSet, true); }
+    constexpr OptionRow PostExport() const { return With(&OptionRow::postExport, true); }
+    // A copy with one field changed.
+    template <typename T>
+    constexpr OptionRow With(T OptionRow::*field, T value) const {
         OptionRow row = *this;
-        row.writtenWhenSet = true;
+        row.*field = value;
         return row;
     }
 

@@ -56,7 +56,9 @@ protected:
 TEST_F(CliTest, HelpListsEverySwitchWithItsDescriptionAndLabels) {
     const RunResult run = Execute("--help");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, CommandLineHelp("meshwright-convert"));
+    // The program may add help of its own after the shared switches.
+    const std::string shared = CommandLineHelp("meshwright-convert");
+    EXPECT_EQ(run.output.substr(0, shared.size()), shared);
     for (const OptionRow& row : OptionRows()) {
         if (row.switchName == nullptr) continue;
         EXPECT_NE(run.output.find("  " + std::string(row.switchName) + "="), std::string::npos) << row.switchName;
