@@ -69,24 +69,20 @@ struct OptionRow {
 
     constexpr OptionRow Switch(const char* name, int8_t position, const char* text,
                                std::span<const ValueLabel> labels = {}) const {
-        OptionRow row = *this;
-        row.switchName = name;
-        row.helpPosition = position;
-        row.help = text;
-        row.values = labels;
-        return row;
+        return With(&OptionRow::switchName, name)
+            .With(&OptionRow::helpPosition, position)
+            .With(&OptionRow::help, text)
+            .With(&OptionRow::values, labels);
     }
     constexpr OptionRow Alias(const char* alias) const { return With(&OptionRow::switchAlias, alias); }
     constexpr OptionRow Minimum(int32_t minimum) const { return With(&OptionRow::switchMinimum, minimum); }
     // `key` null: the control is not remembered in the settings.
     constexpr OptionRow Panel(PanelControl control, const char* key, const char* label,
                               const char* tip = nullptr) const {
-        OptionRow row = *this;
-        row.panel = control;
-        row.settingsKey = key;
-        row.panelLabel = label;
-        row.tooltip = tip;
-        return row;
+        return With(&OptionRow::panel, control)
+            .With(&OptionRow::settingsKey, key)
+            .With(&OptionRow::panelLabel, label)
+            .With(&OptionRow::tooltip, tip);
     }
     constexpr OptionRow Range(double minimum, double maximum) const {
         return With(&OptionRow::panelMinimum, minimum).With(&OptionRow::panelMaximum, maximum);
