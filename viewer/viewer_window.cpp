@@ -1,6 +1,8 @@
 #include "viewer/viewer_window.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "gui/fox_flags.h"
 #include <vector>
@@ -144,7 +146,8 @@ void ViewerWindow::fillPanel() {
     }
 
     const uint32_t frames = session_.isOpen() ? session_.frameCount() : 1;
-    slider_->setRange(0, FXint(frames - 1));
+    // A file may announce more frames than the slider counts; the rest stay out of its reach.
+    slider_->setRange(0, FXint(std::min<uint32_t>(frames - 1, INT32_MAX)));
     slider_->setValue(0);
     frameLabel_->setText(FXStringFormat("frame %u / %u", session_.frame(), frames - 1));
 }
