@@ -209,6 +209,42 @@ TEST(ViewerDecode, BrokenFilesGiveAMessageNamingTheFile) {
     EXPECT_EQ(session.message(), folder() + ": cannot read the file");
 }
 
+// Damaged copies of files that use strips, bone batches, interleaving, packed types, fixed
+// point, textures, lights and cameras: whatever the reader lets through must be drawn, described
+// and posed at every frame without reading out of bounds (the sanitizer build checks).
+TEST(ViewerDecode, DamagedFilesNeverCrash) {
+    const std::vector<std::vector<uint8_t>> sources = {
+        zum::serialiseScene(skinnedScene()),
+        zum::serialiseScene(gridScene(true)),
+        zum::serialiseScene(cubeScene({zum::VertexDec3N, zum::VertexDec3N, true, true}, "t.png")),
+        zum::serialiseScene(texturedScene("a.png", "b.png")),
+    };
+    const std::string path = folder() + "/damaged.zum";
+    uint32_t state = 12345;
+    const auto random = [&] { return state = state * 1664525u + 1013904223u; };
+    int opened = 0;
+    for (int round = 0; round < 600; ++round) {
+        std::vector<uint8_t> bytes = sources[size_t(round) % sources.size()];
+        for (uint32_t n = 1 + random() % 4; n > 0; --n) {
+            const size_t at = (random() >> 8) % bytes.size();
+            // Mostly small numbers, where counts and indices live.
+            bytes[at] = static_cast<uint8_t>(random() % 3 == 0 ? random() >> 24 : bytes[at] ^ (1u << (random() % 8)));
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        viewer::ViewerSession session;
+        if (!session.open(path)) {
+            EXPECT_FALSE(session.message().empty());
+            continue;
+        }
+        ++opened;
+        for (uint32_t frame = 1; frame < std::min(session.frameCount(), 6u); ++frame) (void)session.setFrame(frame);
+        for (const viewer::DrawMesh& mesh : session.drawScene().meshes)
+            for (uint32_t v : mesh.triangles) ASSERT_LT(size_t(v) * 3, mesh.positions.size());
+    }
+    EXPECT_GT(opened, 40);  // the damage must not stop every file at the reader
+}
+
 TEST(ViewerDecode, TexturesComeFromBesideTheFileInEveryFormat) {
     const fs::path data = fs::path(MW_TEST_DATA) / "viewer";
     for (const char* name : {"checker.png", "checker.jpg", "checker.tga", "checker.dds"}) {
