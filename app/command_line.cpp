@@ -1,126 +1,10 @@
 #include "app/command_line.h"
 
-#include <array>
 #include <cstring>
 
 #include "app/number_text.h"
 
 namespace {
-
-using R = ExportOptionsRecord;
-
-constexpr auto kCoordinateSystems = std::to_array<ValueLabel>({
-    {"OpenGL", "ogl", 2},
-    {"DirectX", "d3d", 1},
-});
-
-constexpr auto kPrimitiveTypes = std::to_array<ValueLabel>({
-    {"Triangle list", "TriList", 0},
-    {"Triangle strips", "TriStrips", 1},
-});
-
-constexpr auto kTriangleSorts = std::to_array<ValueLabel>({
-    {"None", "", 0},
-    {"TslGeometrySort", "", 1},
-    {"D3DX", "", 2},
-    {"TslTriStrip", "", 3},
-});
-
-constexpr auto kPaddings = std::to_array<ValueLabel>({
-    {"(to 8 bit) ", "1", 1},
-    {"(to 16 bit)", "2", 2},
-    {"(to 32 bit)", "4", 4},
-});
-
-constexpr auto kDataTypes = std::to_array<ValueLabel>({
-    {"float", "", 1},
-    {"int", "", 2},
-    {"unsigned short", "ushort", 3},
-    {"RGBA", "", 4},
-    {"ARGB", "", 5},
-    {"D3DCOLOR", "", 6},
-    {"UBYTE4", "", 7},
-    {"DEC3N", "", 8},
-    {"fixed 16.16", "fixed", 9},
-    {"unsigned byte", "ubyte", 10},
-    {"short", "", 11},
-    {"short, normalised", "shortN", 12},
-    {"byte", "", 13},
-    {"byte, normalised", "byteN", 14},
-});
-
-constexpr auto kBoolSwitches = std::to_array<BoolSwitch>({
-    {"-FixedPoint", "", "Export the data in fixed point.", &R::fixedPoint},
-    {"-FlipTextureV", "", "Flip V (TexCoord).", &R::flipTextureV},
-    {"-Indexed", "", "Export indexed geometry.", &R::indexed},
-    {"-Interleaved", "", "Export interleved geometry data.", &R::interleaved},
-    {"-SortVertices", "", "Sort geometry vertices.", &R::sortVertices},
-    {"-TangentSpace", "", "Export tangent space.", &R::tangentSpace},
-    {"-ExportControllers", "", "Export animation.", &R::exportControllers},
-    {"-IndexAnimation", "", "Index animation.", &R::indexAnimation},
-    {"-ExportGeometry", "", "Export geometry.", &R::exportGeometry},
-    {"-ExportMatrices", "", "Export matrices.", &R::exportMatrices},
-    {"-ExportMappingChannels", "", "Export mapping channels.", &R::exportMappingChannels},
-    {"-ExportMaterials", "", "Export materials.", &R::exportMaterials},
-    {"-ExportNormals", "", "Export normals.", &R::exportNormals},
-    {"-ExportSkin", "", "Export skin.", &R::exportSkin},
-    {"-ExportVertexColor", "-ExportVertexColour", "Export vertex colour.", &R::exportVertexColor},
-    {"-InvertTransparency", "", "Invert transparency.", &R::invertTransparency},
-    {"-ExportModelSpace", "", "Export in model space.", &R::exportObjectSpace},
-    {"-TrimInfluences", "",
-     "When a triangle needs more bones than a batch holds, drop the smallest influences of its vertices\n"
-     "\t(weights renormalised) until it fits, instead of failing.",
-     &R::trimInfluences},
-});
-
-template <int I>
-void SetUvwType(R& r, int32_t v) {
-    r.uvwFormats[I].type = v;
-}
-
-#define MW_UVW_SWITCH(I)                                                                                \
-    ValueSwitch {                                                                                       \
-        "-UVW" #I "Type", "", "The data type for vertex UVW co-ordinates (set " #I ").", kDataTypes, \
-            SetUvwType<I>                                                                               \
-    }
-
-constexpr auto kValueSwitches = std::to_array<ValueSwitch>({
-    {"-BoneLimit", "", "The maximum number of bones in a batch.", {},
-     [](R& r, int32_t v) { r.boneLimit = v; }},
-    {"-cs", "",
-     "By default Meshwright converts the coordinate system of the scene to OpenGL (-up=ogl).\n"
-     "\tThe -cs flag will overide this. To convert the scene to the D3D coordinate system use -cs=d3d.",
-     kCoordinateSystems, [](R& r, int32_t v) { r.coordinateSystem = v; }},
-    {"-PrimitiveType", "", "The primitive type.", kPrimitiveTypes, [](R& r, int32_t v) { r.primitiveType = v; }},
-    {"-TriSort", "", "The triangle sorting method.", kTriangleSorts, [](R& r, int32_t v) { r.triangleSort = v; }},
-    {"-PosType", "", "The data type for vertex positions.", kDataTypes,
-     [](R& r, int32_t v) { r.positionFormat.type = v; }},
-    {"-NorType", "", "The data type for vertex normals.", kDataTypes,
-     [](R& r, int32_t v) { r.normalFormat.type = v; }},
-    {"-ColorType", "-ColourType", "The data type for vertex colours.", kDataTypes,
-     [](R& r, int32_t v) { r.colourFormat.type = v; }},
-    MW_UVW_SWITCH(0), MW_UVW_SWITCH(1), MW_UVW_SWITCH(2), MW_UVW_SWITCH(3),
-    MW_UVW_SWITCH(4), MW_UVW_SWITCH(5), MW_UVW_SWITCH(6), MW_UVW_SWITCH(7),
-    {"-BinormalType", "", "The data type for binormals.", kDataTypes,
-     [](R& r, int32_t v) { r.binormalFormat.type = v; }},
-    {"-TangentType", "", "The data type for tangents.", kDataTypes,
-     [](R& r, int32_t v) { r.tangentFormat.type = v; }},
-    {"-BoneIdxType", "", "The data type for bone indices.", kDataTypes,
-     [](R& r, int32_t v) { r.boneIndexFormat.type = v; }},
-    {"-BoneWtType", "", "The data type for bone weights.", kDataTypes,
-     [](R& r, int32_t v) { r.boneWeightFormat.type = v; }},
-    {"-PadDataTo", "", "Pad the vertex data to PadDataTo no. of bytes.", kPaddings,
-     [](R& r, int32_t v) { r.padDataTo = static_cast<uint32_t>(v); }},
-    {"-FrameRate", "",
-     "Animation samples per second. 0 (the default) samples at the smallest key spacing of the animation.", {},
-     [](R& r, int32_t v) { r.frameRate = v; }, 0},
-});
-
-#undef MW_UVW_SWITCH
-
-constexpr auto kFloatSwitches = std::to_array<FloatSwitch>({
-    {"-TangentSpaceVtxSplit", "", "", &R::tangentSpaceVertexSplit},
-});
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -135,12 +19,12 @@ bool Matches(std::string_view name, const char* switchName, const char* alias) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The value a value switch stores for `text`, or nothing when the text selects no row.
-std::optional<int32_t> SelectValue(const ValueSwitch& row, const std::string& text) {
+std::optional<int32_t> SelectValue(const OptionRow& row, const std::string& text) {
     if (row.values.empty()) {
         // Only a decimal number from the row's minimum on, so the bone limit cannot be set to 0 here.
         if (text.empty() || !IsDigit(text[0])) return std::nullopt;
         const int32_t number = ReadIntLikeAtoi(text.c_str());
-        if (number < row.minimum) return std::nullopt;
+        if (number < row.switchMinimum) return std::nullopt;
         return number;
     }
     for (const ValueLabel& label : row.values)
@@ -152,39 +36,46 @@ std::optional<int32_t> SelectValue(const ValueSwitch& row, const std::string& te
     return std::nullopt;
 }
 
-enum class SwitchKind { Input, Output, SaveOptions, LoadOptions, IgnoreViewer, Bool, Value, Float, Unknown };
+enum class ArgumentKind { Input, Output, SaveOptions, LoadOptions, IgnoreViewer, Option, Unknown };
 
 struct SwitchMatch {
-    SwitchKind kind = SwitchKind::Unknown;
-    const BoolSwitch* boolSwitch = nullptr;
-    const ValueSwitch* valueSwitch = nullptr;
-    const FloatSwitch* floatSwitch = nullptr;
+    ArgumentKind kind = ArgumentKind::Unknown;
+    const OptionRow* option = nullptr;
 };
 
 SwitchMatch MatchSwitch(std::string_view name) {
-    SwitchMatch match;
-    if (NamesEqual(name, "-i")) match.kind = SwitchKind::Input;
-    else if (NamesEqual(name, "-o")) match.kind = SwitchKind::Output;
-    else if (NamesEqual(name, "-SaveOptions")) match.kind = SwitchKind::SaveOptions;
-    else if (NamesEqual(name, "-LoadOptions")) match.kind = SwitchKind::LoadOptions;
-    if (match.kind != SwitchKind::Unknown) return match;
-    for (const BoolSwitch& row : kBoolSwitches)
-        if (Matches(name, row.name, row.alias)) return {SwitchKind::Bool, &row, nullptr, nullptr};
-    for (const ValueSwitch& row : kValueSwitches)
-        if (Matches(name, row.name, row.alias)) return {SwitchKind::Value, nullptr, &row, nullptr};
-    for (const FloatSwitch& row : kFloatSwitches)
-        if (Matches(name, row.name, row.alias)) return {SwitchKind::Float, nullptr, nullptr, &row};
+    if (NamesEqual(name, "-i")) return {ArgumentKind::Input};
+    if (NamesEqual(name, "-o")) return {ArgumentKind::Output};
+    if (NamesEqual(name, "-SaveOptions")) return {ArgumentKind::SaveOptions};
+    if (NamesEqual(name, "-LoadOptions")) return {ArgumentKind::LoadOptions};
+    if (const OptionRow* row = FindSwitchRow(name)) return {ArgumentKind::Option, row};
     // Looked at by the application window only.
-    if (StartsWithIgnoringCase(name, "-ignore-glimmer")) match.kind = SwitchKind::IgnoreViewer;
-    return match;
+    if (StartsWithIgnoringCase(name, "-ignore-glimmer")) return {ArgumentKind::IgnoreViewer};
+    return {};
+}
+
+void ApplySwitch(const OptionRow& row, const std::string& value, ExportOptionsRecord& options) {
+    switch (row.switchKind()) {
+        case SwitchKind::Bool: OptionMember<bool>(row, options) = ReadIntLikeAtoi(value.c_str()) != 0; break;
+        case SwitchKind::Value:
+            if (const auto selected = SelectValue(row, value)) {
+                if (row.type == OptionType::UInt) OptionMember<uint32_t>(row, options) = static_cast<uint32_t>(*selected);
+                else OptionMember<int32_t>(row, options) = *selected;
+            }
+            break;
+        case SwitchKind::Float:
+            OptionMember<float>(row, options) = static_cast<float>(ReadFloatLikeAtof(value.c_str()));
+            break;
+    }
 }
 
 }  // namespace
 
-std::span<const BoolSwitch> BoolSwitches() { return kBoolSwitches; }
-std::span<const ValueSwitch> ValueSwitches() { return kValueSwitches; }
-std::span<const FloatSwitch> FloatSwitches() { return kFloatSwitches; }
-std::span<const ValueLabel> DataTypeLabels() { return kDataTypes; }
+const OptionRow* FindSwitchRow(std::string_view name) {
+    for (const OptionRow& row : OptionRows())
+        if (row.switchName != nullptr && Matches(name, row.switchName, row.switchAlias)) return &row;
+    return nullptr;
+}
 
 bool NamesEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -234,20 +125,13 @@ CommandLineReport ParseCommandLine(const ArgumentList& arguments, ExportOptionsR
         const std::string& value = *argument.value;
         const SwitchMatch match = MatchSwitch(argument.name);
         switch (match.kind) {
-            case SwitchKind::Input: inputPath = value; break;
-            case SwitchKind::Output: outputPath = value; break;
-            case SwitchKind::SaveOptions: report.saveOptionsPath = value; break;
-            case SwitchKind::LoadOptions: break;
-            case SwitchKind::IgnoreViewer: report.ignoreViewer = true; break;
-            case SwitchKind::Bool: options.*(match.boolSwitch->field) = ReadIntLikeAtoi(value.c_str()) != 0; break;
-            case SwitchKind::Value:
-                if (const auto selected = SelectValue(*match.valueSwitch, value))
-                    match.valueSwitch->set(options, *selected);
-                break;
-            case SwitchKind::Float:
-                options.*(match.floatSwitch->field) = static_cast<float>(ReadFloatLikeAtof(value.c_str()));
-                break;
-            case SwitchKind::Unknown: break;
+            case ArgumentKind::Input: inputPath = value; break;
+            case ArgumentKind::Output: outputPath = value; break;
+            case ArgumentKind::SaveOptions: report.saveOptionsPath = value; break;
+            case ArgumentKind::LoadOptions: break;
+            case ArgumentKind::IgnoreViewer: report.ignoreViewer = true; break;
+            case ArgumentKind::Option: ApplySwitch(*match.option, value, options); break;
+            case ArgumentKind::Unknown: break;
         }
     }
 
@@ -261,11 +145,12 @@ std::vector<ArgumentIssue> FindArgumentIssues(const ArgumentList& arguments) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const Argument& argument = arguments[i];
         const SwitchMatch match = MatchSwitch(argument.name);
-        if (match.kind == SwitchKind::Unknown) {
+        if (match.kind == ArgumentKind::Unknown) {
             issues.push_back({i, ArgumentProblem::UnknownSwitch});
         } else if (!argument.value) {
             issues.push_back({i, ArgumentProblem::MissingValue});
-        } else if (match.kind == SwitchKind::Value && !SelectValue(*match.valueSwitch, *argument.value)) {
+        } else if (match.kind == ArgumentKind::Option && match.option->switchKind() == SwitchKind::Value &&
+                   !SelectValue(*match.option, *argument.value)) {
             issues.push_back({i, ArgumentProblem::RejectedValue});
         }
     }

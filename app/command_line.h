@@ -1,15 +1,17 @@
 // The command line: name=value arguments that preset the input and output file names and any
 // export option, load an option file first and save the resulting options last. Shared by the
-// application and meshwright-convert; the switch tables are exposed for --help and the GUI.
+// application and meshwright-convert. The switches are the rows of the options table that
+// carry a switch name.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/export_options.h"
+#include "app/options_table.h"
 
 // One argument split at its first "=": "-cs=d3d" -> {"-cs", "d3d"}; "-cs" -> {"-cs", nullopt}.
 struct Argument {
@@ -22,43 +24,8 @@ using ArgumentList = std::vector<Argument>;
 ArgumentList MakeArgumentList(int count, const char* const* arguments);
 Argument SplitArgument(const char* argument);
 
-// A row of a value table: the label (or alias) a user types, and the value it stores.
-struct ValueLabel {
-    const char* label;
-    const char* alias;  // empty when the row has none
-    int32_t value;
-};
-
-struct BoolSwitch {
-    const char* name;
-    const char* alias;  // empty when none
-    const char* description;
-    bool ExportOptionsRecord::*field;
-};
-
-struct ValueSwitch {
-    const char* name;
-    const char* alias;
-    const char* description;
-    std::span<const ValueLabel> values;  // empty: a decimal number of at least `minimum`
-    void (*set)(ExportOptionsRecord& options, int32_t value);
-    int32_t minimum = 1;
-};
-
-struct FloatSwitch {
-    const char* name;
-    const char* alias;
-    const char* description;  // may be empty
-    float ExportOptionsRecord::*field;
-};
-
-// The tables in their search order.
-std::span<const BoolSwitch> BoolSwitches();
-std::span<const ValueSwitch> ValueSwitches();
-std::span<const FloatSwitch> FloatSwitches();
-
-// The data-type value table (row r is VertexDataType r + 1).
-std::span<const ValueLabel> DataTypeLabels();
+// The row whose switch name or alias is `name` (ASCII case ignored); null when none.
+const OptionRow* FindSwitchRow(std::string_view name);
 
 // ASCII case-insensitive comparison over the whole length.
 bool NamesEqual(std::string_view a, std::string_view b);

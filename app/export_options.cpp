@@ -22,45 +22,56 @@ void AppendLine(std::string& out, std::string_view key, std::string_view value) 
     out.push_back('\n');
 }
 
-std::string FormatValue(const OptionField& field, ExportOptionsRecord& record) {
+std::string FormatValue(const OptionRow& row, const ExportOptionsRecord& record) {
     char number[64];
-    switch (field.type) {
+    switch (row.type) {
         case OptionType::Bool:
-            std::snprintf(number, sizeof number, "%d", field.boolField(record) ? 1 : 0);
+            std::snprintf(number, sizeof number, "%d", OptionMember<bool>(row, record) ? 1 : 0);
             return number;
         case OptionType::Int:
-            std::snprintf(number, sizeof number, "%d", field.intField(record));
+            std::snprintf(number, sizeof number, "%d", OptionMember<int32_t>(row, record));
             return number;
         case OptionType::UInt:
             // Written the way "%d" shows the stored 32 bits.
-            std::snprintf(number, sizeof number, "%d", static_cast<int32_t>(field.uintField(record)));
+            std::snprintf(number, sizeof number, "%d", static_cast<int32_t>(OptionMember<uint32_t>(row, record)));
             return number;
         case OptionType::Float:
-            return FormatFloatLikePrintfE(double(field.floatField(record)));
+            return FormatFloatLikePrintfE(double(OptionMember<float>(row, record)));
         case OptionType::String:
-            return field.stringField(record);
+            return OptionMember<std::string>(row, record);
     }
     return {};
 }
 
-void ApplyValue(const OptionField& field, ExportOptionsRecord& record, const std::string& value) {
-    switch (field.type) {
-        case OptionType::Bool: field.boolField(record) = ReadIntLikeAtoi(value.c_str()) != 0; break;
-        case OptionType::Int: field.intField(record) = ReadIntLikeAtoi(value.c_str()); break;
+void ApplyValue(const OptionRow& row, ExportOptionsRecord& record, const std::string& value) {
+    switch (row.type) {
+        case OptionType::Bool: OptionMember<bool>(row, record) = ReadIntLikeAtoi(value.c_str()) != 0; break;
+        case OptionType::Int: OptionMember<int32_t>(row, record) = ReadIntLikeAtoi(value.c_str()); break;
         case OptionType::UInt:
-            field.uintField(record) = static_cast<uint32_t>(ReadIntLikeAtoi(value.c_str()));
+            OptionMember<uint32_t>(row, record) = static_cast<uint32_t>(ReadIntLikeAtoi(value.c_str()));
             break;
         case OptionType::Float:
-            field.floatField(record) = static_cast<float>(ReadFloatLikeAtof(value.c_str()));
+            OptionMember<float>(row, record) = static_cast<float>(ReadFloatLikeAtof(value.c_str()));
             break;
-        case OptionType::String: field.stringField(record) = value; break;
+        case OptionType::String: OptionMember<std::string>(row, record) = value; break;
     }
 }
 
-const OptionField* FindField(std::string_view key) {
-    for (const OptionField& field : OptionFields())
-        if (key == field.key) return &field;
+const OptionRow* FindKeyRow(std::string_view key) {
+    for (const OptionRow& row : OptionRows())
+        if (row.key != nullptr && key == row.key) return &row;
     return nullptr;
+}
+
+bool HoldsDefault(const OptionRow& row, const ExportOptionsRecord& record) {
+    switch (row.type) {
+        case OptionType::Bool: return OptionMember<bool>(row, record) == (row.defaultValue != 0.0);
+        case OptionType::Int: return OptionMember<int32_t>(row, record) == static_cast<int32_t>(row.defaultValue);
+        case OptionType::UInt: return OptionMember<uint32_t>(row, record) == static_cast<uint32_t>(row.defaultValue);
+        case OptionType::Float: return OptionMember<float>(row, record) == static_cast<float>(row.defaultValue);
+        case OptionType::String: return OptionMember<std::string>(row, record).empty();
+    }
+    return false;
 }
 
 // Vectors without w keep x, y, z only; colours, bone indices and weights may use all four.
@@ -76,45 +87,26 @@ void NormaliseMasks(ExportOptionsRecord& record) {
 }  // namespace
 
 void ExportOptionsRecord::ResetToDefaults() {
-    for (const OptionField& field : OptionFields()) {
-        switch (field.type) {
-            case OptionType::Bool: field.boolField(*this) = field.defaultValue != 0.0; break;
-            case OptionType::Int: field.intField(*this) = static_cast<int32_t>(field.defaultValue); break;
-            case OptionType::UInt: field.uintField(*this) = static_cast<uint32_t>(field.defaultValue); break;
-            case OptionType::Float: field.floatField(*this) = static_cast<float>(field.defaultValue); break;
-            case OptionType::String: field.stringField(*this).clear(); break;
+    for (const OptionRow& row : OptionRows()) {
+        switch (row.type) {
+            case OptionType::Bool: OptionMember<bool>(row, *this) = row.defaultValue != 0.0; break;
+            case OptionType::Int: OptionMember<int32_t>(row, *this) = static_cast<int32_t>(row.defaultValue); break;
+            case OptionType::UInt: OptionMember<uint32_t>(row, *this) = static_cast<uint32_t>(row.defaultValue); break;
+            case OptionType::Float: OptionMember<float>(row, *this) = static_cast<float>(row.defaultValue); break;
+            case OptionType::String: OptionMember<std::string>(row, *this).clear(); break;
         }
     }
-    // Fields outside the text form.
+    // What each conversion sets for itself.
     outputKind = OutputZum;
     outputPath.clear();
-    viewerPath.clear();
-    openInViewer = false;
-    invertTransparency = false;
 }
-
-namespace {
-
-bool HoldsDefault(const OptionField& field, ExportOptionsRecord& record) {
-    switch (field.type) {
-        case OptionType::Bool: return field.boolField(record) == (field.defaultValue != 0.0);
-        case OptionType::Int: return field.intField(record) == static_cast<int32_t>(field.defaultValue);
-        case OptionType::UInt: return field.uintField(record) == static_cast<uint32_t>(field.defaultValue);
-        case OptionType::Float: return field.floatField(record) == static_cast<float>(field.defaultValue);
-        case OptionType::String: return field.stringField(record).empty();
-    }
-    return false;
-}
-
-}  // namespace
 
 void ExportOptionsRecord::FormatOptionsText(std::string& out) const {
-    // The table hands out writable references; formatting only reads through them.
-    auto& record = const_cast<ExportOptionsRecord&>(*this);
-    for (const OptionField& field : OptionFields()) {
-        if (field.type == OptionType::String && field.stringField(record).empty()) continue;
-        if (field.writtenWhenSet && HoldsDefault(field, record)) continue;
-        AppendLine(out, field.key, FormatValue(field, record));
+    for (const OptionRow& row : OptionRows()) {
+        if (row.key == nullptr) continue;
+        if (row.type == OptionType::String && OptionMember<std::string>(row, *this).empty()) continue;
+        if (row.writtenWhenSet && HoldsDefault(row, *this)) continue;
+        AppendLine(out, row.key, FormatValue(row, *this));
     }
 }
 
@@ -139,13 +131,13 @@ void ExportOptionsRecord::ParseOptionsText(const char* text, bool takePostExport
         const std::string_view key = line.substr(0, equals);
         const std::string_view value = line.substr(equals + 1);
         if (key.empty() || value.empty()) continue;
-        const OptionField* field = FindField(key);
-        if (field == nullptr) continue;
-        if (field->postExport && !takePostExport) {
+        const OptionRow* row = FindKeyRow(key);
+        if (row == nullptr) continue;
+        if (row->postExport && !takePostExport) {
             if (postExportSeen != nullptr) *postExportSeen = true;
             continue;
         }
-        ApplyValue(*field, *this, std::string(value));
+        ApplyValue(*row, *this, std::string(value));
     }
     NormaliseMasks(*this);
 }

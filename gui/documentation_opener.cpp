@@ -1,6 +1,7 @@
 #include "gui/documentation_opener.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -27,14 +28,36 @@ std::optional<FXString> FindDocumentFile(const FXString& directory, const FXStri
     return sorted.back();
 }
 
+std::vector<FXString> ManualFolders(const std::string& programPath) {
+    std::vector<FXString> folders;
+    if (!programPath.empty()) {
+        const FXString programFolder = FXPath::directory(FXPath::absolute(programPath.c_str()));
+        folders.push_back(FXPath::simplify(programFolder + "/../share/doc/meshwright"));
+        folders.push_back(programFolder + "/Documentation");
+    }
+    folders.push_back("../Documentation/");
+    return folders;
+}
+
+std::string ThisProgramPath() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.string();
+}
+
 CDocumentationOpener::CDocumentationOpener(FXApp* app, const FXString& defaultDirectory,
+                                           const FXString& defaultPattern, DocumentOpen open)
+    : CDocumentationOpener(app, std::vector<FXString>{defaultDirectory}, defaultPattern, std::move(open)) {}
+
+CDocumentationOpener::CDocumentationOpener(FXApp* app, const std::vector<FXString>& defaultDirectories,
                                            const FXString& defaultPattern, DocumentOpen open)
     : open_(open ? std::move(open) : DocumentOpen([](const std::string& path) { return OpenDocument(path); })) {
     FXRegistry& settings = app->reg();
     const FXString storedName = settings.readStringEntry(kSection, kNameKey, "");
     const FXString storedDir = settings.readStringEntry(kSection, kDirKey, "");
     if (!storedName.empty() && !storedDir.empty() && FindAndOpen(storedDir, storedName)) return;
-    if (FindAndOpen(defaultDirectory, defaultPattern)) return;
+    for (const FXString& directory : defaultDirectories)
+        if (FindAndOpen(directory, defaultPattern)) return;
 
     if (FXMessageBox::warning(app, MBOX_OK_CANCEL, "Documentation File Not Found", "Please locate the file:\n%s",
                               defaultPattern.text()) != MBOX_CLICKED_OK)

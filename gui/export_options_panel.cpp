@@ -2,9 +2,9 @@
 #include "gui/export_options_panel.h"
 
 #include <array>
+#include <cassert>
 #include <climits>
 #include <cstdlib>
-#include <span>
 #include <string_view>
 
 #include "app/command_line.h"
@@ -28,120 +28,65 @@ FXIMPLEMENT(CExportOptions, FXObject, CExportOptionsMap, ARRAYNUMBER(CExportOpti
 
 namespace {
 
-struct Control {
-    const char* key;  // settings key in section "Program"; empty when none
+// Texts of the page's controls that show no option.
+struct PageText {
     const char* label;
     const char* tooltip;
 };
+constexpr PageText kVectorGridText = {"Vertex vector formats",
+                                      "Data formats and axis-enables for each vector of the vertices"};
+constexpr PageText kSaveText = {"Save", "Save the current export options"};
+constexpr PageText kLoadText = {"Load", "Load export options from file - e.g. a .zum file"};
 
-// Indexed by control row; check texts are "label\ttooltip" so FOX shows the tooltip.
-constexpr Control kControls[CExportOptions::ControlRowCount] = {
-    {"Export geometry", "Export geometry", "Export the meshes - vertex and triangle data"},
-    {"Export splines", "Export splines", "Export splines"},
-    {"Export materials", "Export materials", "Export materials"},
-    {"Bone geometry", "Export bone geometry",
-     "Export the visible representations of any exported bones as geometry"},
-    {"Fixed point", "Fixed point",
-     "Generate fixed-point values (rather than floating point) for all data - e.g. node positions and "
-     "rotations - does not affect vertices"},
-    {"Export animation", "Export animation", "Export node animation arrays"},
-    {"Index animation", "Indexed", "Index the node animation arrays to reduce the amount data."},
-    {"Model space", "Model space", "Use model space for all coordinates (otherwise world space)"},
-    {"Normals", "Normals", "Export per-vertex normals"},
-    {"Vertex colours", "Vertex colours", "Export per-vertex colours"},
-    {"Mapping channels", "Mapping channels", "Export mapping channels (texture coordinates)"},
-    {"Generate tangent-space", "Generate tangent-space",
-     "Calculate and export tangents and binormals for vertices; uses mapping channel 0"},
-    {"Interleave vectors", "Interleave vectors",
-     "Interleave vertex data: use Array of Structures rather than Structure of Arrays"},
-    {"Export skin modifiers", "Export skin modifiers", "Export bone weights and indices for skinned meshes"},
-    {"Indexed", "Indexed",
-     "Use indexed geometry; if not selected, geometry will be de-indexed, producing larger vertex arrays and "
-     "no index array"},
-    {"Sort vertices", "Sort vertices", "Sort vertices to improve the performance of a vertex-read memory cache"},
-    {"Export matrices", "Export matrices", "Export transformations as matrices"},
-    {"Invert transparency", "Invert transparency", "Invert the transparency of the materials"},
-    {"Flip V", "Flip V coordinate", "Flip V of texture coordinates"},
-    {"Static frame", "Static frame",
-     "Select a frame of animation to use as the basic position of all objects when exporting in world space"},
-    {"Vertex-splitting", "Vertex-splitting (-1..1)",
-     "Split a vertex if the DP3 of tangents/bitangents are below this (range -1..1)"},
-    {"BoneLimit", "Matrix palette size",
-     "Enter how large a palette of bones may be indexed into when rendering - e.g. 9 for OGLES 1.x and for "
-     "OGLES 2.0 the maximum number of bone matrices supported by your shader"},
-    {"", "Vertex vector formats", "Data formats and axis-enables for each vector of the vertices"},
-    {"Coordinate System", "Coordinate System", "Select which coordinate system exported data should occupy"},
-    {"Primitive Type", "Primitive Type", "Export a triangle list, or a list of triangle strips"},
-    {"Triangle Sort", "Triangle Sort", "Sort triangle-indices to improve the performance of a post-TnL cache"},
-    {"", "Save", "Save the current export options"},
-    {"", "Load", "Load export options from file - e.g. a .zum file"},
-    {"AlignVertex", "Align vertex data",
-     "Pad the vertex data to the shown alignment (calculated based on the largest vector type)"},
-    {"Export model space", "Export model space",
-     "Export the scene in model or world space. If exporting in world space the value used for static frame "
-     "will be used"},
-    {"Unpack matrix", "Add position unpack matrix",
-     "Use scale and offset to improve accuracy of 8-bit and 16-bit vector types."},
-    {"Frame rate", "Frame rate",
-     "Animation samples per second; 0 samples at the smallest spacing between the animation's keys"},
-    {"Trim influences", "Trim influences",
-     "When a triangle needs more bones than the matrix palette holds, drop its vertices' smallest bone influences "
-     "(weights renormalised) instead of failing the export"},
-};
+constexpr const char* kSection = "Program";
 
-enum ControlRow {
-    kExportGeometry = 0, kExportSplines = 1, kExportMaterials = 2, kFixedPoint = 4, kExportAnimation = 5,
-    kIndexAnimation = 6, kNormals = 8, kVertexColours = 9, kMappingChannels = 10, kTangentSpace = 11,
-    kInterleave = 12, kSkin = 13, kIndexed = 14, kSortVertices = 15, kExportMatrices = 16,
-    kInvertTransparency = 17, kFlipV = 18, kStaticFrame = 19, kVertexSplit = 20, kBoneLimit = 21,
-    kVectorGrid = 22, kCoordinateSystem = 23, kPrimitiveType = 24, kTriangleSort = 25, kSave = 26, kLoad = 27,
-    kAlignVertex = 28, kExportModelSpace = 29, kUnpackMatrix = 30, kFrameRate = 31, kTrimInfluences = 32
-};
-
-struct CheckBinding {
-    int row;
-    bool ExportOptionsRecord::*field;
-};
-
-constexpr CheckBinding kCheckFields[] = {
-    {kExportGeometry, &ExportOptionsRecord::exportGeometry},
-    {kExportMaterials, &ExportOptionsRecord::exportMaterials},
-    {kFixedPoint, &ExportOptionsRecord::fixedPoint},
-    {kExportAnimation, &ExportOptionsRecord::exportControllers},
-    {kIndexAnimation, &ExportOptionsRecord::indexAnimation},
-    {kNormals, &ExportOptionsRecord::exportNormals},
-    {kVertexColours, &ExportOptionsRecord::exportVertexColor},
-    {kMappingChannels, &ExportOptionsRecord::exportMappingChannels},
-    {kTangentSpace, &ExportOptionsRecord::tangentSpace},
-    {kInterleave, &ExportOptionsRecord::interleaved},
-    {kSkin, &ExportOptionsRecord::exportSkin},
-    {kIndexed, &ExportOptionsRecord::indexed},
-    {kSortVertices, &ExportOptionsRecord::sortVertices},
-    {kExportMatrices, &ExportOptionsRecord::exportMatrices},
-    {kInvertTransparency, &ExportOptionsRecord::invertTransparency},
-    {kFlipV, &ExportOptionsRecord::flipTextureV},
-    {kAlignVertex, &ExportOptionsRecord::alignData},
-    {kUnpackMatrix, &ExportOptionsRecord::unpackMatrix},
-    {kTrimInfluences, &ExportOptionsRecord::trimInfluences},
-};
-
-// The export-space list has no command-line table: the switch is a plain boolean.
-constexpr ValueLabel kExportSpaces[] = {{"Model space", "", 1}, {"World space", "", 0}};
-
-// The label and value rows the command line uses for a switch, so both speak the same names.
-std::span<const ValueLabel> SwitchValues(const char* name)
+// The option a control of this page shows.
+const OptionRow& PanelRow(int control)
 {
-    for (const ValueSwitch& entry : ValueSwitches())
-        if (NamesEqual(entry.name, name)) return entry.values;
-    return {};
+    const OptionRow* row = FindPanelRow(PanelControl(control));
+    assert(row != nullptr);
+    return *row;
 }
 
-FXString CheckText(int row) { return FXString(kControls[row].label) + "\t" + kControls[row].tooltip; }
+bool OnThisPage(const OptionRow& row) { return row.panel != PanelNone && row.panel < PanelExportPageRows; }
+
+// Check and button texts are "label\ttooltip" so FOX shows the tooltip.
+FXString ControlText(const char* label, const char* tooltip) { return FXString(label) + "\t" + tooltip; }
+
+// A page's options are on/off, whole numbers or reals; lists store a whole number.
+double NumberOf(const OptionRow& row, const ExportOptionsRecord& record)
+{
+    switch (row.type) {
+        case OptionType::Bool: return OptionMember<bool>(row, record) ? 1.0 : 0.0;
+        case OptionType::Int: return OptionMember<int32_t>(row, record);
+        case OptionType::UInt: return OptionMember<uint32_t>(row, record);
+        case OptionType::Float: return OptionMember<float>(row, record);
+        case OptionType::String: break;
+    }
+    return 0.0;
+}
+
+void SetNumber(const OptionRow& row, ExportOptionsRecord& record, double value)
+{
+    switch (row.type) {
+        case OptionType::Bool: OptionMember<bool>(row, record) = value != 0.0; break;
+        case OptionType::Int: OptionMember<int32_t>(row, record) = int32_t(value); break;
+        case OptionType::UInt: OptionMember<uint32_t>(row, record) = uint32_t(value); break;
+        case OptionType::Float: OptionMember<float>(row, record) = float(value); break;
+        case OptionType::String: break;
+    }
+}
+
+FXString FieldText(const OptionRow& row, const ExportOptionsRecord& record)
+{
+    if (row.type == OptionType::Float) return FXString().format("%0.3f", double(OptionMember<float>(row, record)));
+    return FXString().format("%i", FXint(NumberOf(row, record)));
+}
 
 // "(to 16 bit)" for 2; the command-line table's labels may carry a trailing blank.
 FXString AlignmentLabel(FXint alignment)
 {
-    for (const ValueLabel& row : SwitchValues("-PadDataTo")) {
+    for (const ValueLabel& row : FindSwitchRow("-PadDataTo")->values) {
         if (row.value != alignment) continue;
         std::string_view label = row.label;
         while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
@@ -214,18 +159,42 @@ FXCheckButton* CExportOptions::Check(int controlRow) const
     return controlRow >= 0 && controlRow < ControlRowCount ? checks[controlRow] : nullptr;
 }
 
+FXListBox* CExportOptions::List(int controlRow) const
+{
+    return controlRow >= 0 && controlRow < ControlRowCount ? lists[controlRow] : nullptr;
+}
+
+FXTextField* CExportOptions::Field(int controlRow) const
+{
+    return controlRow >= 0 && controlRow < ControlRowCount ? fields[controlRow] : nullptr;
+}
+
+FXLabel* CExportOptions::FieldLabel(int controlRow) const
+{
+    return controlRow >= 0 && controlRow < ControlRowCount ? fieldLabels[controlRow] : nullptr;
+}
+
 void CExportOptions::BuildWidgets(FXComposite* parent)
 {
-    const auto makeCheck = [this](FXComposite* on, int row, FXSelector id = ID_CHECK) {
-        checks[row] = new FXCheckButton(on, CheckText(row), this, id, CHECKBUTTON_NORMAL, 0, 0, 0, 0, 2, 2, 2, 2);
+    const auto makeCheck = [this](FXComposite* on, PanelControl row, FXSelector id = ID_CHECK) {
+        const OptionRow& option = PanelRow(row);
+        checks[row] = new FXCheckButton(on, ControlText(option.panelLabel, option.tooltip), this, id,
+                                        CHECKBUTTON_NORMAL, 0, 0, 0, 0, 2, 2, 2, 2);
         return checks[row];
     };
-    const auto makeList = [this](FXComposite* on, int tooltipRow) {
-        auto* list = new FXListBox(on, this, ID_LISTBOX,
+    const auto makeList = [this](FXComposite* on, PanelControl row) {
+        lists[row] = new FXListBox(on, this, ID_LISTBOX,
                                    Opts(FRAME_SUNKEN, FRAME_THICK, LAYOUT_FILL_X, LAYOUT_CENTER_X), 0, 0, 0, 0,
                                    2, 2, 2, 2);
-        list->setTipText(kControls[tooltipRow].tooltip);
-        return list;
+        lists[row]->setTipText(PanelRow(row).tooltip);
+        return lists[row];
+    };
+    // A number field with its label before it, both on `on`.
+    const auto makeField = [this](FXComposite* on, PanelControl row, FXint columns, FXuint options, FXint width) {
+        const OptionRow& option = PanelRow(row);
+        fieldLabels[row] = new FXLabel(on, option.panelLabel, nullptr, LABEL_NORMAL, 0, 0, 0, 0, 2, 2, 2, 2);
+        fields[row] = new FXTextField(on, columns, this, ID_VALUEFIELD, options, 0, 0, width, 0, 2, 2, 2, 2);
+        fields[row]->setTipText(option.tooltip);
     };
     const auto makeGroup = [](FXComposite* on, const char* title, FXuint layout) {
         return new FXGroupBox(on, title, Opts(FRAME_GROOVE, layout), 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
@@ -236,33 +205,27 @@ void CExportOptions::BuildWidgets(FXComposite* parent)
 
     // Left: what to export, coordinate system, option files.
     exportGroup = makeGroup(root, "Export Options", LAYOUT_FILL_Y);
-    makeCheck(exportGroup, kExportGeometry);
-    makeCheck(exportGroup, kExportMatrices);
-    makeCheck(exportGroup, kFixedPoint);
+    makeCheck(exportGroup, PanelExportGeometry);
+    makeCheck(exportGroup, PanelExportMatrices);
+    makeCheck(exportGroup, PanelFixedPoint);
     auto* materials = makeGroup(exportGroup, "Materials", LAYOUT_FILL_X);
-    makeCheck(materials, kExportMaterials);
-    makeCheck(materials, kInvertTransparency);
+    makeCheck(materials, PanelExportMaterials);
+    makeCheck(materials, PanelInvertTransparency);
     auto* animation = makeGroup(exportGroup, "Animation", LAYOUT_FILL_X);
-    makeCheck(animation, kExportAnimation);
-    makeCheck(animation, kIndexAnimation);
+    makeCheck(animation, PanelExportAnimation);
+    makeCheck(animation, PanelIndexAnimation);
     auto* rateRow = new FXHorizontalFrame(animation, LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
-    frameRateLabel =
-        new FXLabel(rateRow, kControls[kFrameRate].label, nullptr, LABEL_NORMAL, 0, 0, 0, 0, 2, 2, 2, 2);
-    frameRateField = new FXTextField(rateRow, 4, this, ID_VALUEFIELD, intField, 0, 0, 0, 0, 2, 2, 2, 2);
-    frameRateField->setTipText(kControls[kFrameRate].tooltip);
+    makeField(rateRow, PanelFrameRate, 4, intField, 0);
     auto* coordinates = makeGroup(exportGroup, "Coordinate System", LAYOUT_FILL_X);
-    coordinateSystemList = makeList(coordinates, kCoordinateSystem);
-    exportSpaceList = makeList(coordinates, kExportModelSpace);
+    makeList(coordinates, PanelCoordinateSystem);
+    makeList(coordinates, PanelExportSpace);
     auto* frameRow = new FXHorizontalFrame(coordinates, LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
-    staticFrameLabel = new FXLabel(frameRow, kControls[kStaticFrame].label, nullptr, LABEL_NORMAL, 0, 0, 0, 0, 2,
-                                   2, 2, 2);
-    staticFrameField = new FXTextField(frameRow, 4, this, ID_VALUEFIELD, intField, 0, 0, 0, 0, 2, 2, 2, 2);
-    staticFrameField->setTipText(kControls[kStaticFrame].tooltip);
+    makeField(frameRow, PanelStaticFrame, 4, intField, 0);
     auto* files = makeGroup(exportGroup, "Save/Load options", Opts(LAYOUT_FILL_X, LAYOUT_BOTTOM));
-    new FXButton(files, CheckText(kSave), nullptr, this, ID_SAVEOPTIONS, Opts(BUTTON_NORMAL, LAYOUT_FILL_X), 0, 0,
-                 0, 0, 2, 2, 2, 2);
-    new FXButton(files, CheckText(kLoad), nullptr, this, ID_LOADOPTIONS, Opts(BUTTON_NORMAL, LAYOUT_FILL_X), 0, 0,
-                 0, 0, 2, 2, 2, 2);
+    new FXButton(files, ControlText(kSaveText.label, kSaveText.tooltip), nullptr, this, ID_SAVEOPTIONS,
+                 Opts(BUTTON_NORMAL, LAYOUT_FILL_X), 0, 0, 0, 0, 2, 2, 2, 2);
+    new FXButton(files, ControlText(kLoadText.label, kLoadText.tooltip), nullptr, this, ID_LOADOPTIONS,
+                 Opts(BUTTON_NORMAL, LAYOUT_FILL_X), 0, 0, 0, 0, 2, 2, 2, 2);
 
     // Right: geometry switches, skin, primitives, triangle order and the vector grid.
     geometryGroup = new FXGroupBox(root, "Geometry Options", Opts(FRAME_GROOVE, LAYOUT_FILL_Y, LAYOUT_FIX_WIDTH),
@@ -273,40 +236,32 @@ void CExportOptions::BuildWidgets(FXComposite* parent)
     const auto indented = [](FXComposite* on) {
         return new FXHorizontalFrame(on, LAYOUT_FILL_X, 0, 0, 0, 0, 16, 4, 4, 4, 4, 4);
     };
-    makeCheck(left, kNormals);
-    makeCheck(left, kVertexColours);
-    makeCheck(left, kMappingChannels);
-    makeCheck(indented(left), kFlipV);
-    makeCheck(left, kTangentSpace);
-    auto* splitRow = indented(left);
-    vertexSplitLabel = new FXLabel(splitRow, kControls[kVertexSplit].label, nullptr, LABEL_NORMAL, 0, 0, 0, 0, 2,
-                                   2, 2, 2);
-    vertexSplitField = new FXTextField(splitRow, 4, this, ID_VALUEFIELD,
-                                       Opts(TEXTFIELD_NORMAL, TEXTFIELD_REAL, TEXTFIELD_LIMITED, JUSTIFY_RIGHT,
-                                            LAYOUT_FIX_WIDTH),
-                                       0, 0, 40, 0, 2, 2, 2, 2);
-    vertexSplitField->setTipText(kControls[kVertexSplit].tooltip);
-    makeCheck(left, kInterleave);
-    alignCheck = makeCheck(indented(left), kAlignVertex, ID_ALIGNCHECK);
-    makeCheck(left, kUnpackMatrix);
+    makeCheck(left, PanelNormals);
+    makeCheck(left, PanelVertexColours);
+    makeCheck(left, PanelMappingChannels);
+    makeCheck(indented(left), PanelFlipV);
+    makeCheck(left, PanelTangentSpace);
+    makeField(indented(left), PanelVertexSplit, 4,
+              Opts(TEXTFIELD_NORMAL, TEXTFIELD_REAL, TEXTFIELD_LIMITED, JUSTIFY_RIGHT, LAYOUT_FIX_WIDTH), 40);
+    makeCheck(left, PanelInterleave);
+    alignCheck = makeCheck(indented(left), PanelAlignVertex, ID_ALIGNCHECK);
+    makeCheck(left, PanelUnpackMatrix);
 
     auto* right = new FXVerticalFrame(columns, LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
     auto* skin = makeGroup(right, "Skin", Opts(LAYOUT_FILL_X, LAYOUT_RIGHT));
-    makeCheck(skin, kSkin);
+    makeCheck(skin, PanelSkin);
     auto* boneRow = new FXHorizontalFrame(skin, LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
-    boneLimitLabel = new FXLabel(boneRow, kControls[kBoneLimit].label, nullptr, LABEL_NORMAL, 0, 0, 0, 0, 2, 2, 2, 2);
-    boneLimitField = new FXTextField(boneRow, 8, this, ID_VALUEFIELD, intField, 0, 0, 0, 0, 2, 2, 2, 2);
-    boneLimitField->setTipText(kControls[kBoneLimit].tooltip);
-    makeCheck(skin, kTrimInfluences);
+    makeField(boneRow, PanelBoneLimit, 8, intField, 0);
+    makeCheck(skin, PanelTrimInfluences);
     auto* primitives = makeGroup(right, "Primitive Type", Opts(LAYOUT_FILL_X, LAYOUT_RIGHT));
-    primitiveTypeList = makeList(primitives, kPrimitiveType);
-    makeCheck(primitives, kIndexed);
+    makeList(primitives, PanelPrimitiveType);
+    makeCheck(primitives, PanelIndexed);
     auto* sorting = makeGroup(right, "Triangle Sort", LAYOUT_FILL_X);
-    triangleOrderList = makeList(sorting, kTriangleSort);
-    makeCheck(sorting, kSortVertices);
+    makeList(sorting, PanelTriangleSort);
+    makeCheck(sorting, PanelSortVertices);
 
     auto* gridColumn = new FXVerticalFrame(geometryGroup, LAYOUT_FILL, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4);
-    auto* grid = makeGroup(gridColumn, kControls[kVectorGrid].label, LAYOUT_FILL_X);
+    auto* grid = makeGroup(gridColumn, kVectorGridText.label, LAYOUT_FILL_X);
     auto* headerRow = new FXHorizontalFrame(grid, LAYOUT_CENTER_X, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     auto* header = new FXHorizontalFrame(headerRow, Opts(FRAME_SUNKEN, LAYOUT_CENTER_X), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     constexpr FXint kHeaderWidths[6] = {100, 110, 20, 20, 20, 20};
@@ -341,48 +296,37 @@ void CExportOptions::BuildWidgets(FXComposite* parent)
 
 void CExportOptions::ReadSettings(FXRegistry* settings)
 {
-    const auto readInt = [settings](const char* key, FXint fallback) {
-        return settings ? settings->readIntEntry("Program", key, fallback) : fallback;
-    };
-
-    for (const CheckBinding& binding : kCheckFields) {
-        const FXint value = readInt(kControls[binding.row].key, record->*binding.field ? 1 : 0);
-        checks[binding.row]->setCheck(value != 0 ? TRUE : FALSE);
-        record->*binding.field = value != 0;
+    for (const OptionRow& option : OptionRows()) {
+        if (!OnThisPage(option)) continue;
+        const int row = option.panel;
+        if (FXCheckButton* check = checks[row]) {
+            const FXint fallback = OptionMember<bool>(option, *record) ? 1 : 0;
+            const FXint value = settings ? settings->readIntEntry(kSection, option.settingsKey, fallback) : fallback;
+            check->setCheck(value != 0 ? TRUE : FALSE);
+            OptionMember<bool>(option, *record) = value != 0;
+        } else if (FXListBox* list = lists[row]) {
+            for (const ValueLabel& entry : option.values)
+                list->appendItem(entry.label, nullptr, reinterpret_cast<void*>(FXival(entry.value)));
+            FXint index = settings ? settings->readIntEntry(kSection, option.settingsKey, 0) : 0;
+            if (index < 0 || index >= list->getNumItems()) index = 0;
+            // Index 0 lets the record decide, so options set elsewhere are kept.
+            if (index == 0) index = FXMAX(FindListRow(list, FXint(NumberOf(option, *record))), 0);
+            list->setCurrentItem(index);
+            SetNumber(option, *record, ListValue(list, index));
+            list->setNumVisible(FXMIN(list->getNumItems(), 10));
+        } else if (FXTextField* field = fields[row]) {
+            double value = NumberOf(option, *record);
+            if (settings) {
+                value = option.type == OptionType::Float
+                            ? settings->readRealEntry(kSection, option.settingsKey, value)
+                            : settings->readIntEntry(kSection, option.settingsKey, FXint(value));
+                // The field refuses values outside its range, so a hand-edited store cannot bring one in either.
+                value = FXCLAMP(option.panelMinimum, value, option.panelMaximum);
+            }
+            SetNumber(option, *record, value);
+            field->setText(FieldText(option, *record));
+        }
     }
-
-    const auto readList = [&](FXListBox* list, std::span<const ValueLabel> labels, int row, FXint recordValue,
-                              const auto& store) {
-        for (const ValueLabel& entry : labels)
-            list->appendItem(entry.label, nullptr, reinterpret_cast<void*>(FXival(entry.value)));
-        FXint index = readInt(kControls[row].key, 0);
-        if (index < 0 || index >= list->getNumItems()) index = 0;
-        // Index 0 lets the record decide, so options set elsewhere are kept.
-        if (index == 0) index = FXMAX(FindListRow(list, recordValue), 0);
-        list->setCurrentItem(index);
-        store(ListValue(list, index));
-        list->setNumVisible(FXMIN(list->getNumItems(), 10));
-    };
-    readList(coordinateSystemList, SwitchValues("-cs"), kCoordinateSystem, record->coordinateSystem,
-             [this](FXint value) { record->coordinateSystem = value; });
-    readList(exportSpaceList, kExportSpaces, kExportModelSpace, record->exportObjectSpace ? 1 : 0,
-             [this](FXint value) { record->exportObjectSpace = value == 1; });
-    readList(primitiveTypeList, SwitchValues("-PrimitiveType"), kPrimitiveType, record->primitiveType,
-             [this](FXint value) { record->primitiveType = value; });
-    readList(triangleOrderList, SwitchValues("-TriSort"), kTriangleSort, record->triangleSort,
-             [this](FXint value) { record->triangleSort = value; });
-
-    record->staticFrame = readInt(kControls[kStaticFrame].key, record->staticFrame);
-    staticFrameField->setText(FXString().format("%i", record->staticFrame));
-    record->tangentSpaceVertexSplit = float(
-        settings ? settings->readRealEntry("Program", kControls[kVertexSplit].key, record->tangentSpaceVertexSplit)
-                 : record->tangentSpaceVertexSplit);
-    vertexSplitField->setText(FXString().format("%0.3f", record->tangentSpaceVertexSplit));
-    record->boneLimit = readInt(kControls[kBoneLimit].key, record->boneLimit);
-    boneLimitField->setText(FXString().format("%i", record->boneLimit));
-    // The field refuses negative rates, so a hand-edited store cannot bring one in either.
-    record->frameRate = FXMAX(readInt(kControls[kFrameRate].key, record->frameRate), 0);
-    frameRateField->setText(FXString().format("%i", record->frameRate));
 
     const auto options = VectorOptions(*record);
     for (int row = 0; row < RowCount; ++row) vectors[row]->Initialise(settings, options[row]);
@@ -395,17 +339,18 @@ void CExportOptions::ReadSettings(FXRegistry* settings)
 void CExportOptions::Refresh()
 {
     const ExportOptionsRecord& r = *record;
-    for (const CheckBinding& binding : kCheckFields)
-        checks[binding.row]->setCheck(r.*binding.field ? TRUE : FALSE);
-
-    const auto selectValue = [](FXListBox* list, FXint value) {
-        const FXint row = FindListRow(list, value);
-        if (row >= 0) list->setCurrentItem(row);
-    };
-    selectValue(coordinateSystemList, r.coordinateSystem);
-    selectValue(primitiveTypeList, r.primitiveType);
-    selectValue(triangleOrderList, r.triangleSort);
-    selectValue(exportSpaceList, r.exportObjectSpace ? 1 : 0);
+    for (const OptionRow& option : OptionRows()) {
+        if (!OnThisPage(option)) continue;
+        if (FXCheckButton* check = checks[option.panel]) {
+            check->setCheck(OptionMember<bool>(option, r) ? TRUE : FALSE);
+        } else if (FXListBox* list = lists[option.panel]) {
+            // A value no row holds leaves the selection as it was.
+            const FXint row = FindListRow(list, FXint(NumberOf(option, r)));
+            if (row >= 0) list->setCurrentItem(row);
+        } else if (FXTextField* field = fields[option.panel]) {
+            field->setText(FieldText(option, r));
+        }
+    }
 
     const auto options = VectorOptions(*record);
     const bool geometry = r.exportGeometry;
@@ -428,28 +373,18 @@ void CExportOptions::Refresh()
     if (geometry) vectors[RowPosition]->Enable();
     else vectors[RowPosition]->Disable();
 
-    const bool skin = r.exportSkin && geometry;
-    boneLimitField->setText(FXString().format("%i", r.boneLimit));
-    SetEnabled(boneLimitField, skin);
-    SetEnabled(boneLimitLabel, skin);
+    const auto enableField = [this](PanelControl row, bool enable) {
+        SetEnabled(fields[row], enable);
+        SetEnabled(fieldLabels[row], enable);
+    };
+    enableField(PanelBoneLimit, r.exportSkin && geometry);
     EnableTrimInfluences();
+    enableField(PanelVertexSplit, r.tangentSpace && geometry);
+    enableField(PanelStaticFrame, !(r.exportControllers || r.exportObjectSpace));
+    enableField(PanelFrameRate, r.exportControllers);
 
-    const bool tangents = r.tangentSpace && geometry;
-    vertexSplitField->setText(FXString().format("%0.3f", r.tangentSpaceVertexSplit));
-    SetEnabled(vertexSplitField, tangents);
-    SetEnabled(vertexSplitLabel, tangents);
-
-    const bool staticPose = !(r.exportControllers || r.exportObjectSpace);
-    staticFrameField->setText(FXString().format("%i", r.staticFrame));
-    SetEnabled(staticFrameField, staticPose);
-    SetEnabled(staticFrameLabel, staticPose);
-
-    frameRateField->setText(FXString().format("%i", r.frameRate));
-    SetEnabled(frameRateField, r.exportControllers);
-    SetEnabled(frameRateLabel, r.exportControllers);
-
-    SetEnabled(checks[kInvertTransparency], r.exportMaterials);
-    SetEnabled(checks[kFlipV], r.exportMappingChannels);
+    SetEnabled(checks[PanelInvertTransparency], r.exportMaterials);
+    SetEnabled(checks[PanelFlipV], r.exportMappingChannels);
 }
 
 void CExportOptions::EnableGeometryWidgets(FXWindow* window, bool enable)
@@ -464,7 +399,7 @@ void CExportOptions::EnableGeometryWidgets(FXWindow* window, bool enable)
 void CExportOptions::EnableTrimInfluences()
 {
     const ExportOptionsRecord& r = *record;
-    SetEnabled(checks[kTrimInfluences], r.exportSkin && r.exportGeometry && r.boneLimit != 0);
+    SetEnabled(checks[PanelTrimInfluences], r.exportSkin && r.exportGeometry && r.boneLimit != 0);
 }
 
 void CExportOptions::UpdateAlignment()
@@ -489,58 +424,38 @@ void CExportOptions::UpdateAlignment()
 void CExportOptions::SaveSettings(FXRegistry* settings) const
 {
     if (!settings) return;
-    const ExportOptionsRecord& r = *record;
-    const auto writeInt = [settings](int row, FXint value) {
-        settings->writeIntEntry("Program", kControls[row].key, value);
-    };
-    writeInt(kExportGeometry, r.exportGeometry);
-    writeInt(kExportSplines, r.exportSplines);
-    writeInt(kExportMaterials, r.exportMaterials);
-    writeInt(kFixedPoint, r.fixedPoint);
-    writeInt(kExportAnimation, r.exportControllers);
-    writeInt(kNormals, r.exportNormals);
-    writeInt(kVertexColours, r.exportVertexColor);
-    writeInt(kMappingChannels, r.exportMappingChannels);
-    writeInt(kTangentSpace, r.tangentSpace);
-    writeInt(kInterleave, r.interleaved);
-    writeInt(kSkin, r.exportSkin);
-    writeInt(kIndexed, r.indexed);
-    writeInt(kSortVertices, r.sortVertices);
-    writeInt(kBoneLimit, r.boneLimit);
-    writeInt(kExportMatrices, r.exportMatrices);
-    writeInt(kInvertTransparency, r.invertTransparency);
-    writeInt(kFlipV, r.flipTextureV);
-    writeInt(kStaticFrame, r.staticFrame);
-    writeInt(kAlignVertex, r.alignData);
-    writeInt(kIndexAnimation, r.indexAnimation);
-    writeInt(kUnpackMatrix, r.unpackMatrix);
-    writeInt(kFrameRate, r.frameRate);
-    writeInt(kTrimInfluences, r.trimInfluences);
-    settings->writeRealEntry("Program", kControls[kVertexSplit].key, r.tangentSpaceVertexSplit);
-
-    writeInt(kCoordinateSystem, coordinateSystemList->getCurrentItem());
-    writeInt(kPrimitiveType, primitiveTypeList->getCurrentItem());
-    writeInt(kTriangleSort, triangleOrderList->getCurrentItem());
-    writeInt(kExportModelSpace, exportSpaceList->getCurrentItem());
+    for (const OptionRow& option : OptionRows()) {
+        if (!OnThisPage(option) || option.settingsKey == nullptr) continue;
+        if (const FXListBox* list = lists[option.panel])
+            settings->writeIntEntry(kSection, option.settingsKey, list->getCurrentItem());
+        else if (option.type == OptionType::Float)
+            settings->writeRealEntry(kSection, option.settingsKey, NumberOf(option, *record));
+        else
+            settings->writeIntEntry(kSection, option.settingsKey, FXint(NumberOf(option, *record)));
+    }
 
     for (int row : {RowPosition, RowNormal, RowTangent, RowBinormal, RowColour, RowBoneIndices, RowBoneWeights})
         vectors[row]->SaveSettings(settings);
     for (int i = 0; i < 8; ++i) vectors[RowUVW0 + i]->SaveSettings(settings);
 
-    settings->writeStringEntry("Program", "LoadOptionsDir", loadOptionsDir.text());
-    settings->writeStringEntry("Program", "SaveOptionsDir", saveOptionsDir.text());
+    settings->writeStringEntry(kSection, "LoadOptionsDir", loadOptionsDir.text());
+    settings->writeStringEntry(kSection, "SaveOptionsDir", saveOptionsDir.text());
 }
 
-bool* CExportOptions::CheckField(FXObject* sender) const
+// The option of a control that sent a message; null for none.
+const OptionRow* CExportOptions::SenderRow(FXObject* sender) const
 {
-    for (const CheckBinding& binding : kCheckFields)
-        if (sender == checks[binding.row]) return &(record->*binding.field);
+    for (const OptionRow& option : OptionRows())
+        if (OnThisPage(option) && sender != nullptr &&
+            (sender == checks[option.panel] || sender == lists[option.panel] || sender == fields[option.panel]))
+            return &option;
     return nullptr;
 }
 
 long CExportOptions::onCmdCheck(FXObject* sender, FXSelector, void*)
 {
-    if (bool* field = CheckField(sender)) *field = static_cast<FXCheckButton*>(sender)->getCheck() == TRUE;
+    if (const OptionRow* option = SenderRow(sender))
+        OptionMember<bool>(*option, *record) = static_cast<FXCheckButton*>(sender)->getCheck() == TRUE;
     Refresh();
     return 1;
 }
@@ -551,59 +466,51 @@ long CExportOptions::onUpdAlignCheck(FXObject*, FXSelector, void*)
     if (r.exportGeometry) UpdateAlignment();
     SetEnabled(alignCheck, r.interleaved && r.exportGeometry && r.padDataTo >= 2);
 
-    if (checks[kExportAnimation]->getCheck() == TRUE) {
+    FXListBox* exportSpaceList = lists[PanelExportSpace];
+    if (checks[PanelExportAnimation]->getCheck() == TRUE) {
         // Animation is exported in model space only; the list shows what will be used.
-        checks[kIndexAnimation]->enable();
+        checks[PanelIndexAnimation]->enable();
         exportSpaceList->disable();
         r.exportObjectSpace = true;
         exportSpaceList->setCurrentItem(FXMAX(FindListRow(exportSpaceList, 1), 0));
     } else {
-        checks[kIndexAnimation]->disable();
+        checks[PanelIndexAnimation]->disable();
         exportSpaceList->enable();
     }
 
     // Like every geometry control, the unpack-matrix check stays off while geometry is off.
-    SetEnabled(checks[kUnpackMatrix], r.exportGeometry && vectors[RowPosition]->CurrentType() != 1);
+    SetEnabled(checks[PanelUnpackMatrix], r.exportGeometry && vectors[RowPosition]->CurrentType() != 1);
     return 1;
 }
 
 long CExportOptions::onCmdValueField(FXObject* sender, FXSelector, void*)
 {
-    ExportOptionsRecord& r = *record;
-    if (sender == boneLimitField) {
-        const long long value = ParseInteger(boneLimitField->getText());
-        if (value < 0) boneLimitField->setText(FXString().format("%u", unsigned(r.boneLimit)));
-        else r.boneLimit = int32_t(value);
-        EnableTrimInfluences();
-    } else if (sender == vertexSplitField) {
-        const double value = std::atof(vertexSplitField->getText().text());
-        if (value >= -1.0 && value <= 1.0) r.tangentSpaceVertexSplit = float(value);
-        vertexSplitField->setText(FXString().format("%.3f", r.tangentSpaceVertexSplit));
-    } else if (sender == staticFrameField) {
-        const long long value = ParseInteger(staticFrameField->getText());
-        if (value < 0) staticFrameField->setText(FXString().format("%i", r.staticFrame));
-        else r.staticFrame = int32_t(value);
-    } else if (sender == frameRateField) {
-        const long long value = ParseInteger(frameRateField->getText());
-        if (value < 0) frameRateField->setText(FXString().format("%i", r.frameRate));
-        else r.frameRate = int32_t(value);
+    const OptionRow* option = SenderRow(sender);
+    if (option == nullptr) return 1;
+    auto* field = static_cast<FXTextField*>(sender);
+    if (option->type == OptionType::Float) {
+        const double value = std::atof(field->getText().text());
+        if (value >= option->panelMinimum && value <= option->panelMaximum) SetNumber(*option, *record, value);
+        field->setText(FieldText(*option, *record));
+    } else {
+        // Whole numbers past the range put the record's value back instead.
+        const long long value = ParseInteger(field->getText());
+        if (value < option->panelMinimum || value > option->panelMaximum) field->setText(FieldText(*option, *record));
+        else SetNumber(*option, *record, double(value));
     }
+    EnableTrimInfluences();
     return 1;
 }
 
 long CExportOptions::onCmdListBox(FXObject* sender, FXSelector, void*)
 {
     auto* list = static_cast<FXListBox*>(sender);
+    const OptionRow* option = SenderRow(sender);
     const FXint row = list->getCurrentItem();
-    if (row < 0) return 1;
-    const FXint value = ListValue(list, row);
-    if (list == coordinateSystemList) record->coordinateSystem = value;
-    else if (list == primitiveTypeList) record->primitiveType = value;
-    else if (list == triangleOrderList) record->triangleSort = value;
-    else if (list == exportSpaceList) {
-        record->exportObjectSpace = value == 1;
-        Refresh();
-    }
+    if (option == nullptr || row < 0) return 1;
+    SetNumber(*option, *record, ListValue(list, row));
+    // The export space decides whether the static frame applies.
+    if (option->panel == PanelExportSpace) Refresh();
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/export_options.h"
+#include "app/options_table.h"
 
 class CVectorFormat;
 
@@ -55,8 +56,9 @@ public:
     long onCmdSaveOptions(FXObject* sender, FXSelector sel, void* data);
     long onCmdLoadOptions(FXObject* sender, FXSelector sel, void* data);
 
-    // Rows of the control table: settings key, label and tooltip of each control.
-    static constexpr int ControlRowCount = 33;
+    // Rows of the page's controls (PanelControl); the options table gives each its settings
+    // key, label and tooltip.
+    static constexpr int ControlRowCount = PanelExportPageRows;
 
     // Widget access for the main window and tests.
     enum VectorRow {
@@ -64,20 +66,23 @@ public:
         RowColour, RowUVW0, RowCount = RowUVW0 + 8
     };
     CVectorFormat* Vector(int row) const;
-    // The check built for a control-table row (0, 2, 4..6, 8..18, 28, 30, 32), else null.
+    // The check, list or number field (with its label) built for a control row, else null.
     FXCheckButton* Check(int controlRow) const;
-    FXListBox* CoordinateSystemList() const { return coordinateSystemList; }
-    FXListBox* PrimitiveTypeList() const { return primitiveTypeList; }
-    FXListBox* TriangleOrderList() const { return triangleOrderList; }
-    FXListBox* ExportSpaceList() const { return exportSpaceList; }
-    FXTextField* StaticFrameField() const { return staticFrameField; }
-    FXTextField* VertexSplitField() const { return vertexSplitField; }
-    FXTextField* BoneLimitField() const { return boneLimitField; }
-    FXTextField* FrameRateField() const { return frameRateField; }
-    FXLabel* StaticFrameLabel() const { return staticFrameLabel; }
-    FXLabel* VertexSplitLabel() const { return vertexSplitLabel; }
-    FXLabel* BoneLimitLabel() const { return boneLimitLabel; }
-    FXLabel* FrameRateLabel() const { return frameRateLabel; }
+    FXListBox* List(int controlRow) const;
+    FXTextField* Field(int controlRow) const;
+    FXLabel* FieldLabel(int controlRow) const;
+    FXListBox* CoordinateSystemList() const { return lists[PanelCoordinateSystem]; }
+    FXListBox* PrimitiveTypeList() const { return lists[PanelPrimitiveType]; }
+    FXListBox* TriangleOrderList() const { return lists[PanelTriangleSort]; }
+    FXListBox* ExportSpaceList() const { return lists[PanelExportSpace]; }
+    FXTextField* StaticFrameField() const { return fields[PanelStaticFrame]; }
+    FXTextField* VertexSplitField() const { return fields[PanelVertexSplit]; }
+    FXTextField* BoneLimitField() const { return fields[PanelBoneLimit]; }
+    FXTextField* FrameRateField() const { return fields[PanelFrameRate]; }
+    FXLabel* StaticFrameLabel() const { return fieldLabels[PanelStaticFrame]; }
+    FXLabel* VertexSplitLabel() const { return fieldLabels[PanelVertexSplit]; }
+    FXLabel* BoneLimitLabel() const { return fieldLabels[PanelBoneLimit]; }
+    FXLabel* FrameRateLabel() const { return fieldLabels[PanelFrameRate]; }
     FXGroupBox* GeometryGroup() const { return geometryGroup; }
     const FXString& LoadOptionsDir() const { return loadOptionsDir; }
     const FXString& SaveOptionsDir() const { return saveOptionsDir; }
@@ -89,30 +94,22 @@ private:
     void BuildWidgets(FXComposite* parent);
     void ReadSettings(FXRegistry* settings);
     void UpdateAlignment();
-    bool* CheckField(FXObject* check) const;
+    const OptionRow* SenderRow(FXObject* sender) const;
     void EnableGeometryWidgets(FXWindow* window, bool enable);
     void EnableTrimInfluences();
 
     ExportOptionsRecord* record = nullptr;
-    FXListBox* coordinateSystemList = nullptr;
-    FXListBox* primitiveTypeList = nullptr;
-    FXListBox* triangleOrderList = nullptr;
-    FXListBox* exportSpaceList = nullptr;
     FXCheckButton* alignCheck = nullptr;
     FXint shownAlignment = 0;  // the alignment last written into alignCheck's text
     std::unique_ptr<CVectorFormat> vectors[RowCount];
     FXGroupBox* geometryGroup = nullptr;
     FXGroupBox* exportGroup = nullptr;
     FXScrollWindow* gridScroll = nullptr;
-    FXCheckButton* checks[ControlRowCount] = {};  // indexed by control-table row
-    FXTextField* vertexSplitField = nullptr;
-    FXLabel* vertexSplitLabel = nullptr;
-    FXTextField* boneLimitField = nullptr;
-    FXLabel* boneLimitLabel = nullptr;
-    FXTextField* staticFrameField = nullptr;
-    FXLabel* staticFrameLabel = nullptr;
-    FXTextField* frameRateField = nullptr;
-    FXLabel* frameRateLabel = nullptr;
+    // Indexed by control row; null where the row has no control of that kind.
+    FXCheckButton* checks[ControlRowCount] = {};
+    FXListBox* lists[ControlRowCount] = {};
+    FXTextField* fields[ControlRowCount] = {};
+    FXLabel* fieldLabels[ControlRowCount] = {};
     FXApp* app = nullptr;
     FXString loadOptionsDir;
     FXString saveOptionsDir;

@@ -266,7 +266,7 @@ long CC2PWindow::onCmdAbout(FXObject*, FXSelector sel, void*) {
 }
 
 long CC2PWindow::onCmdHelp(FXObject*, FXSelector, void*) {
-    CDocumentationOpener opener(getApp(), "../Documentation/", "Meshwright.User Manual.*.External.pdf");
+    CDocumentationOpener opener(getApp(), ManualFolders(ThisProgramPath()), "Meshwright.User Manual.*.External.pdf");
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <fx.h>
 
 #include "app/export_options.h"
+#include "app/options_table.h"
 
 class CPostExportOptions : public FXObject {
     FXDECLARE(CPostExportOptions)
@@ -28,21 +29,23 @@ public:
     long onCmdOpenViewer(FXObject* sender, FXSelector sel, void* data);
     long onCmdField(FXObject* sender, FXSelector sel, void* data);
 
-    FXTextField* CommandField() const { return commandField; }
-    FXTextField* ArgumentsField() const { return argumentsField; }
-    FXTextField* WorkingDirectoryField() const { return workingDirectoryField; }
-    FXTextField* ViewerPathField() const { return viewerPathField; }
+    FXTextField* CommandField() const { return fields[Command]; }
+    FXTextField* ArgumentsField() const { return fields[Arguments]; }
+    FXTextField* WorkingDirectoryField() const { return fields[WorkingDirectory]; }
+    FXTextField* ViewerPathField() const { return fields[ViewerPath]; }
     FXCheckButton* OpenViewerCheck() const { return openViewerCheck; }
 
 protected:
     CPostExportOptions() = default;
 
 private:
+    // The page's text fields and the options they edit.
+    enum { Command, Arguments, WorkingDirectory, ViewerPath, FieldCount };
+    static constexpr PanelControl kFieldControls[FieldCount] = {PanelCommand, PanelCommandArguments,
+                                                                PanelWorkingDirectory, PanelViewerPath};
+
     ExportOptionsRecord* record = nullptr;
-    FXTextField* commandField = nullptr;
-    FXTextField* argumentsField = nullptr;
-    FXTextField* workingDirectoryField = nullptr;
-    FXTextField* viewerPathField = nullptr;
+    FXTextField* fields[FieldCount] = {};
     FXCheckButton* openViewerCheck = nullptr;
     FXComposite* parent = nullptr;
 };

@@ -1,7 +1,7 @@
 // One row of the vertex-vector grid.
 #include "gui/vector_format_row.h"
 
-#include "app/command_line.h"
+#include "app/options_table.h"
 #include "gui/fox_flags.h"
 
 FXDEFMAP(CVectorFormat) CVectorFormatMap[] = {

@@ -103,10 +103,18 @@ void unpackPositions(ZumMesh& mesh) {
     mesh.unpackMatrix = matrixIdentity();
 }
 
+// Flattening copies a direction stream into floats with its component count unchanged, which
+// for a packed type (DEC3N normals) counts words, not values; unpacked first, every value stays.
+void unpackDirections(ZumMesh& mesh) {
+    for (VertexStream* stream : {&mesh.normals, &mesh.tangents, &mesh.binormals})
+        if (stream->present() && isPackedType(stream->type)) convertStream(*stream, mesh.numVertices, VertexFloat);
+}
+
 void prepareForPosing(ZumScene& scene) {
     for (ZumMesh& mesh : scene.meshes) {
         if (mesh.isInterleaved()) toggleInterleave(mesh, 1);
         unpackPositions(mesh);
+        unpackDirections(mesh);
     }
 }
 
@@ -177,7 +185,8 @@ std::vector<std::array<uint32_t, 3>> meshTriangles(const ZumMesh& mesh) {
     return triangles;
 }
 
-ObjResult appendPosedSceneObj(ZumScene& scene, uint32_t frame, std::string& out) {
+ObjResult poseScene(ZumScene& scene, uint32_t frame, ZumScene& posed) {
+    destroy(posed);
     if (frame >= std::max(scene.numFrames, 1u)) return ObjResult::FrameOutOfRange;
     for (const ZumMesh& mesh : scene.meshes)
         if (!meshIsComplete(mesh)) return ObjResult::BadMesh;
@@ -186,8 +195,13 @@ ObjResult appendPosedSceneObj(ZumScene& scene, uint32_t frame, std::string& out)
     prepareForPosing(scene);
     if (initRuntime(scene) != 0) return ObjResult::TooLarge;
     setFrame(scene, static_cast<float>(frame));
-    ZumScene posed;
     if (flattenScene(scene, posed) != 0) return ObjResult::FlattenFailed;
+    return ObjResult::Ok;
+}
+
+ObjResult appendPosedSceneObj(ZumScene& scene, uint32_t frame, std::string& out) {
+    ZumScene posed;
+    if (const ObjResult result = poseScene(scene, frame, posed); result != ObjResult::Ok) return result;
 
     std::string text = "# posed at frame " + std::to_string(frame) + "\n";
     uint64_t verticesBefore = 0;

@@ -34,6 +34,14 @@ constexpr uint64_t kMaxPosedVertices = uint64_t{1} << 26;
 // vertex beyond numVertices are left out.
 std::vector<std::array<uint32_t, 3>> meshTriangles(const ZumMesh& mesh);
 
+// The scene as a renderer draws it at `frame`: `posed` gets one float mesh per mesh node in world
+// space (node animation and skinning by the bone batches applied, as flattenScene does), with
+// every other node's world matrix as its one matrix entry. `scene` is prepared in place first
+// as described for appendPosedSceneObj below; every count is checked before anything is sized
+// by it. On a result other than Ok `posed` is left empty. The OBJ text below and the viewer
+// both draw from this, so the two agree by construction.
+[[nodiscard]] ObjResult poseScene(ZumScene& scene, uint32_t frame, ZumScene& posed);
+
 // Appends the OBJ text of `scene` posed at `frame` to `out`: one group ("o" and the node name)
 // per mesh node with its world-space positions ("v x y z") and triangles ("f a b c", 1-based,
 // counted over the whole file). Skinned meshes are posed by their bone batches.

@@ -2,7 +2,9 @@
 # Installs the Debian packages Meshwright builds and tests with. Quiet and quick when all are present.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libxml2-dev libxml2-utils libfox-1.6-dev libmeshoptimizer-dev libgtest-dev
-          clang libclang-rt-14-dev xvfb xauth xdotool imagemagick time xdg-utils)
+          clang libclang-rt-14-dev xvfb xauth xdotool imagemagick time xdg-utils
+          libfreeimage-dev libgl-dev libgl1-mesa-dri
+          asciidoctor ruby-asciidoctor-pdf dpkg-dev ninja-build)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

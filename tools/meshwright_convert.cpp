@@ -11,69 +11,19 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/command_line_help.h"
 #include "app/converter_context.h"
+#include "batch/batch_plan.h"
+#include "batch/batch_runner.h"
+#include "batch/conversion_files.h"
+#include "batch/pipeline_switches.h"
 #include "export/conversion.h"
 
 namespace {
 
 constexpr const char* kProgram = "meshwright-convert";
 
-void PrintLabels(std::span<const ValueLabel> labels) {
-    std::printf("      values:");
-    for (size_t row = 0; row < labels.size(); ++row) {
-        std::printf("%s %zu \"%s\"", row == 0 ? "" : ",", row, labels[row].label);
-        if (labels[row].alias[0] != '\0') std::printf(" (%s)", labels[row].alias);
-    }
-    std::printf("\n");
-}
-
-void PrintName(const char* name, const char* alias, const char* placeholder) {
-    std::printf("  %s=%s", name, placeholder);
-    if (alias[0] != '\0') std::printf(", %s=%s", alias, placeholder);
-    std::printf("\n");
-}
-
-void PrintHelp() {
-    std::printf(
-        "Usage: %s -i=<scene.dae> [-o=<output>] [switches]\n"
-        "       %s -LoadOptions=<file> [switches] -SaveOptions=<file>\n"
-        "\n"
-        "Converts a COLLADA scene to a ZUM file, or to a C++ header (.h) or source (.cpp) file\n"
-        "embedding it. Every switch is one argument, name=value; names ignore letter case.\n"
-        "\n"
-        "Files:\n"
-        "  -i=<file>\n      The COLLADA input (.dae).\n"
-        "  -o=<file>\n      The output: .h header, .cpp source, anything else a ZUM file.\n"
-        "      Default: the input's name with the extension .zum.\n"
-        "  -LoadOptions=<file>\n      Load export options first: a text file (.txt, .cfg), or the options\n"
-        "      carried by a .zum, .h or .cpp output (post-export settings are not taken from those).\n"
-        "  -SaveOptions=<file>\n      Save the resulting export options after every switch is applied.\n"
-        "\n"
-        "On/off switches (0 off, any other number on):\n",
-        kProgram, kProgram);
-    for (const BoolSwitch& row : BoolSwitches()) {
-        PrintName(row.name, row.alias, "<0|1>");
-        std::printf("      %s\n", row.description);
-    }
-    std::printf("\nValue switches (a label, an alias or a row number):\n");
-    for (const ValueSwitch& row : ValueSwitches()) {
-        PrintName(row.name, row.alias, row.values.empty() ? "<number>" : "<value>");
-        std::printf("      %s\n", row.description);
-        if (row.values.empty())
-            std::printf("      values: a whole number greater than 0\n");
-        else
-            PrintLabels(row.values);
-    }
-    std::printf("\nNumber switches:\n");
-    for (const FloatSwitch& row : FloatSwitches()) {
-        PrintName(row.name, row.alias, "<number>");
-        if (row.description[0] != '\0') std::printf("      %s\n", row.description);
-        std::printf("      values: a decimal number\n");
-    }
-    std::printf(
-        "\nExit status: 0 when the output was written, 1 when the conversion failed,\n"
-        "2 for a usage error (unknown switch, missing -i=, an options file that cannot be loaded).\n");
-}
+void PrintHelp() { std::fputs(CommandLineHelp(kProgram).c_str(), stdout); }
 
 int UsageError(const char* message, const std::string& detail) {
     std::fprintf(stderr, "%s: %s%s\nTry '%s --help'.\n", kProgram, message, detail.c_str(), kProgram);
@@ -100,11 +50,18 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             PrintHelp();
+            std::fputs(PipelineHelp(), stdout);
             return 0;
         }
     if (argc < 2) return UsageError("no arguments", "");
 
-    const ArgumentList arguments = MakeArgumentList(argc - 1, argv + 1);
+    ArgumentList arguments = MakeArgumentList(argc - 1, argv + 1);
+    // -jobs=, -log= and -depfile= belong to this program, not to the shared command line.
+    const PipelineSwitchResult pipeline = TakePipelineSwitches(arguments);
+    if (pipeline.error) return UsageError("value not accepted: ", *pipeline.error);
+    const bool batch = IsBatchCommand(arguments);
+    if (!batch && pipeline.switches.log && !SendOutputToLog(*pipeline.switches.log))
+        return UsageError("cannot write the log file: ", *pipeline.switches.log);
     for (const ArgumentIssue& issue : FindArgumentIssues(arguments)) {
         const std::string text = Describe(arguments[issue.index]);
         switch (issue.problem) {
@@ -120,6 +77,7 @@ int main(int argc, char** argv) {
         ExportOptionsRecord probe;
         if (!probe.LoadOptionsFile(load->value->c_str())) return UsageError("cannot load options file: ", *load->value);
     }
+    if (batch) return RunBatchCommand(arguments, pipeline.switches, argv[0]);
 
     ConverterContext& context = GetConverterContext();
     Diagnostics diagnostics(ConsoleSink());
@@ -144,10 +102,23 @@ int main(int argc, char** argv) {
     const fs::path output = fs::absolute(context.outputPath, outputError);
     if (inputError) return UsageError("bad input path: ", context.inputPath);
     if (outputError) return UsageError("bad output path: ", context.outputPath);
+    const std::string depfile = pipeline.switches.depfile ? fs::absolute(*pipeline.switches.depfile).string() : "";
+    const std::string loadedOptions = report.loadOptionsPath ? fs::absolute(*report.loadOptionsPath).string() : "";
 
     ConversionJob job;
     job.inputPath = input.string();
     job.outputPath = output.string();
     job.options.Assign(options);
-    return convert(job, diagnostics) ? 0 : 1;
+    std::vector<std::string> written;
+    if (!convert(job, diagnostics, &written)) return 1;
+    if (!depfile.empty()) {
+        std::vector<std::string> read{job.inputPath};
+        if (!loadedOptions.empty()) read.push_back(loadedOptions);
+        read.push_back(RunningProgramPath(argv[0]));
+        if (!WriteDepfile(depfile, written, read)) {
+            std::fprintf(stderr, "%s: cannot write the dependency file: %s\n", kProgram, depfile.c_str());
+            return 1;
+        }
+    }
+    return 0;
 }

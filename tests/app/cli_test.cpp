@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/command_line_help.h"
 
 namespace {
 
@@ -55,18 +56,26 @@ protected:
 TEST_F(CliTest, HelpListsEverySwitchWithItsDescriptionAndLabels) {
     const RunResult run = Execute("--help");
     EXPECT_EQ(run.status, 0);
-    for (const BoolSwitch& row : BoolSwitches()) {
-        EXPECT_NE(run.output.find(row.name), std::string::npos) << row.name;
-        EXPECT_NE(run.output.find(row.description), std::string::npos) << row.name;
-    }
-    for (const ValueSwitch& row : ValueSwitches()) {
-        EXPECT_NE(run.output.find(std::string(row.name) + "="), std::string::npos) << row.name;
-        EXPECT_NE(run.output.find(row.description), std::string::npos) << row.name;
+    // The program may add help of its own after the shared switches.
+    const std::string shared = CommandLineHelp("meshwright-convert");
+    EXPECT_EQ(run.output.substr(0, shared.size()), shared);
+    for (const OptionRow& row : OptionRows()) {
+        if (row.switchName == nullptr) continue;
+        EXPECT_NE(run.output.find("  " + std::string(row.switchName) + "="), std::string::npos) << row.switchName;
+        EXPECT_NE(run.output.find(row.help), std::string::npos) << row.switchName;
+        if (row.switchKind() != SwitchKind::Value) continue;
         for (const ValueLabel& label : row.values)
             EXPECT_NE(run.output.find("\"" + std::string(label.label) + "\""), std::string::npos) << label.label;
     }
-    EXPECT_NE(run.output.find("-TangentSpaceVtxSplit="), std::string::npos);
-    EXPECT_NE(run.output.find("(shortN)"), std::string::npos);
+    for (const char* line : {"  -ExportVertexColor=<0|1>, -ExportVertexColour=<0|1>\n",
+                             "  -view=<0|1>\n      Open the written ZUM file in the scene viewer.\n",
+                             "  -TangentSpaceVtxSplit=<number>\n      values: a decimal number\n",
+                             "      values: 0 \"OpenGL\" (ogl), 1 \"DirectX\" (d3d)\n",
+                             "  -BoneLimit=<number>\n      The maximum number of bones in a batch.\n"
+                             "      values: a whole number greater than 0\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line;
+    // Help places, not table order: model space comes after invert transparency.
+    EXPECT_LT(run.output.find("-InvertTransparency="), run.output.find("-ExportModelSpace="));
 }
 
 TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {

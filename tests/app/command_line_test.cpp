@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/command_line_help.h"
 
 namespace {
 
@@ -231,18 +235,88 @@ TEST(ArgumentIssues, FindsWhatParsingWouldIgnore) {
     EXPECT_EQ(issues[3].problem, ArgumentProblem::RejectedValue);
 }
 
-TEST(SwitchTables, SearchOrderAndLabels) {
-    ASSERT_EQ(BoolSwitches().size(), 18u);
-    ASSERT_EQ(ValueSwitches().size(), 21u);
-    EXPECT_STREQ(ValueSwitches()[7].name, "-UVW0Type");
-    EXPECT_STREQ(ValueSwitches()[14].description, "The data type for vertex UVW co-ordinates (set 7).");
-    EXPECT_STREQ(ValueSwitches()[19].name, "-PadDataTo");
+TEST(CommandLine, ViewSwitchOpensTheResultInTheViewer) {
+    EXPECT_FALSE(Parse({}).options.openInViewer);
+    EXPECT_TRUE(Parse({"-view=1"}).options.openInViewer);
+    EXPECT_TRUE(Parse({"-VIEW=2"}).options.openInViewer);
+    EXPECT_FALSE(Parse({"-view=1", "-view=0"}).options.openInViewer);
+    // The viewer is a matter of this machine, not of the options a file carries.
+    std::string text;
+    Parse({"-view=1"}).options.FormatOptionsText(text);
+    EXPECT_EQ(text.find("iew"), std::string::npos);
+    EXPECT_TRUE(FindArgumentIssues(MakeArgumentList(1, std::vector<const char*>{"-view=1"}.data())).empty());
+}
+
+TEST(SwitchTables, HelpOrderAndLabels) {
+    const std::vector<const OptionRow*> bools = SwitchRows(SwitchKind::Bool);
+    const std::vector<const OptionRow*> values = SwitchRows(SwitchKind::Value);
+    ASSERT_EQ(bools.size(), 19u);
+    ASSERT_EQ(values.size(), 21u);
+    ASSERT_EQ(SwitchRows(SwitchKind::Float).size(), 1u);
+    EXPECT_STREQ(values[7]->switchName, "-UVW0Type");
+    EXPECT_STREQ(values[14]->help, "The data type for vertex UVW co-ordinates (set 7).");
+    EXPECT_STREQ(values[19]->switchName, "-PadDataTo");
     // Switches added later come last, so the rows before them keep their places.
-    EXPECT_STREQ(ValueSwitches().back().name, "-FrameRate");
-    EXPECT_STREQ(BoolSwitches().back().name, "-TrimInfluences");
+    EXPECT_STREQ(values.back()->switchName, "-FrameRate");
+    EXPECT_STREQ(bools[17]->switchName, "-TrimInfluences");
+    EXPECT_STREQ(bools.back()->switchName, "-view");
     ASSERT_EQ(DataTypeLabels().size(), 14u);
     for (size_t row = 0; row < DataTypeLabels().size(); ++row) EXPECT_EQ(DataTypeLabels()[row].value, int(row) + 1);
     EXPECT_STREQ(DataTypeLabels()[11].label, "short, normalised");
+}
+
+// The table is the only description of the options, so what would make two of its uses
+// disagree is checked here: duplicate names, help places, controls, and value labels a switch
+// could not store.
+TEST(OptionTable, NamesAndPlacesAreUnique) {
+    std::set<std::string> keys, switches, settingsKeys;
+    std::set<int> controls;
+    std::map<SwitchKind, std::set<int>> helpPositions;
+    for (const OptionRow& row : OptionRows()) {
+        ASSERT_NE(row.address, nullptr);
+        if (row.key != nullptr) {
+            EXPECT_TRUE(keys.insert(row.key).second) << row.key;
+        }
+        if (row.switchName != nullptr) {
+            for (std::string name : {std::string(row.switchName), std::string(row.switchAlias)}) {
+                if (name.empty()) continue;
+                std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+                EXPECT_TRUE(switches.insert(name).second) << name;
+            }
+            EXPECT_TRUE(helpPositions[row.switchKind()].insert(row.helpPosition).second) << row.switchName;
+            EXPECT_EQ(FindSwitchRow(row.switchName), &row);
+            if (row.switchKind() == SwitchKind::Value && !row.values.empty()) {
+                EXPECT_TRUE(row.type == OptionType::Int || row.type == OptionType::UInt) << row.switchName;
+            }
+        }
+        if (row.panel != PanelNone) {
+            EXPECT_TRUE(controls.insert(row.panel).second) << row.panelLabel;
+            EXPECT_NE(row.panelLabel, nullptr);
+            EXPECT_EQ(FindPanelRow(row.panel), &row);
+            if (row.settingsKey != nullptr) {
+                EXPECT_TRUE(settingsKeys.insert(row.settingsKey).second) << row.settingsKey;
+            }
+            if (row.type == OptionType::Int || row.type == OptionType::Float) {
+                EXPECT_LE(row.panelMinimum, row.panelMaximum) << row.panelLabel;
+            }
+        }
+        // Post-export strings are the ones withheld from files other people hand over.
+        EXPECT_EQ(row.postExport, row.type == OptionType::String && row.key != nullptr) << row.panelLabel;
+    }
+    // Help places run 0, 1, 2, ... within each kind.
+    for (const auto& [kind, positions] : helpPositions) {
+        EXPECT_EQ(*positions.begin(), 0);
+        EXPECT_EQ(*positions.rbegin(), int(positions.size()) - 1);
+    }
+    // The keyed rows come first: the options text is written in table order.
+    bool keyless = false;
+    for (const OptionRow& row : OptionRows()) {
+        if (row.key == nullptr) {
+            keyless = true;
+        } else {
+            EXPECT_FALSE(keyless) << row.key;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -105,6 +106,51 @@ TEST(PostExport, ViewerFailureAndNonZumOutputs)
     RunPostExport(options, nullptr, fromRecord.Hooks());
     ASSERT_EQ(fromRecord.launches.size(), 1u);
     EXPECT_EQ(fromRecord.launches[0].arguments, std::vector<std::string>{"/out/b.zum"});
+}
+
+TEST(PostExport, EmptyViewerPathOpensTheInstalledViewer)
+{
+    ExportOptionsRecord options = ViewerOptions();
+    options.viewerPath.clear();
+    Recorder recorder;
+    PostExportHooks hooks = recorder.Hooks();
+    hooks.installedViewer = [] { return std::string("/usr/lib/meshwright/zumview"); };
+    RunPostExport(options, "/out/a.zum", hooks);
+    ASSERT_EQ(recorder.launches.size(), 1u);
+    EXPECT_EQ(recorder.launches[0].target, "/usr/lib/meshwright/zumview");
+    EXPECT_EQ(recorder.launches[0].arguments, std::vector<std::string>{"/out/a.zum"});
+    EXPECT_EQ(recorder.lines, std::vector<std::string>{"\nOpening\n' /out/a.zum '\nin\n' /usr/lib/meshwright/zumview '."});
+
+    // None installed: nothing starts and the failure names the program looked for.
+    Recorder none;
+    hooks = none.Hooks();
+    hooks.installedViewer = [] { return std::string(); };
+    RunPostExport(options, "/out/a.zum", hooks);
+    EXPECT_TRUE(none.launches.empty());
+    EXPECT_EQ(none.lines, std::vector<std::string>{"\nError: Failed to open ' /out/a.zum ' in ' zumview '."});
+}
+
+TEST(PostExport, InstalledViewerIsFoundBesideTheProgramThenOnThePath)
+{
+    const fs::path dir = fs::temp_directory_path() / ("mw_find_viewer_" + std::to_string(getpid()));
+    for (const char* sub : {"bin", "path1", "path2", "path3"}) fs::create_directories(dir / sub);
+    const auto place = [&](const char* sub, bool executable) {
+        const fs::path file = dir / sub / "zumview";
+        std::ofstream(file) << "#!/bin/sh\n";
+        fs::permissions(file, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+        return file.string();
+    };
+    place("path1", false);  // not executable: skipped
+    const std::string onPath = place("path2", true);
+    place("path3", true);
+    const std::string searchPath = "::" + (dir / "path1").string() + ":" + (dir / "path2").string() + ":" +
+                                   (dir / "path3").string();
+    EXPECT_EQ(FindViewer((dir / "bin").string(), searchPath), onPath);
+    const std::string beside = place("bin", true);
+    EXPECT_EQ(FindViewer((dir / "bin").string(), searchPath), beside);
+    EXPECT_EQ(FindViewer("", (dir / "path1").string()), "");
+    EXPECT_EQ(FindViewer("", ""), "");
+    fs::remove_all(dir);
 }
 
 TEST(PostExport, MalformedArgumentsAreRefused)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options_table.h"
 #include "gui/vector_format_row.h"
 #include "support/gui_test_support.h"
 
@@ -376,6 +378,57 @@ TEST_F(OptionsPanel, SettingsRoundTrip)
     EXPECT_EQ(actual, expected);
     EXPECT_NE(actual.find("frameRate=30\n"), std::string::npos);
     EXPECT_NE(actual.find("trimInfluences=1\n"), std::string::npos);
+}
+
+// Every option the table places on this page gets its control, with the table's texts, and
+// is remembered under the table's settings key.
+TEST_F(OptionsPanel, ControlsTakeTheirTextsAndKeysFromTheOptionsTable)
+{
+    FXRegistry settings;
+    Build(&settings);
+    panel->SaveSettings(&settings);
+    int shown = 0;
+    for (const OptionRow& row : OptionRows()) {
+        if (row.panel == PanelNone || row.panel >= CExportOptions::ControlRowCount) continue;
+        const FXString tip = row.tooltip ? row.tooltip : "";
+        if (FXCheckButton* check = panel->Check(row.panel)) {
+            ++shown;
+            // The alignment check's text carries the alignment after its label.
+            EXPECT_EQ(check->getText().left(FXint(strlen(row.panelLabel))), row.panelLabel) << row.panelLabel;
+            EXPECT_EQ(check->getTipText(), tip) << row.panelLabel;
+        } else if (FXListBox* list = panel->List(row.panel)) {
+            ++shown;
+            EXPECT_EQ(list->getTipText(), tip) << row.panelLabel;
+            ASSERT_EQ(size_t(list->getNumItems()), row.values.size()) << row.panelLabel;
+            for (size_t i = 0; i < row.values.size(); ++i)
+                EXPECT_EQ(list->getItemText(FXint(i)), row.values[i].label) << row.panelLabel;
+        } else if (FXTextField* field = panel->Field(row.panel)) {
+            ++shown;
+            EXPECT_EQ(field->getTipText(), tip) << row.panelLabel;
+            EXPECT_EQ(panel->FieldLabel(row.panel)->getText(), row.panelLabel);
+        } else {
+            EXPECT_EQ(row.panel, PanelExportSplines) << row.panelLabel << " has no control";
+        }
+        if (row.settingsKey != nullptr) {
+            EXPECT_TRUE(settings.existingEntry("Program", row.settingsKey)) << row.settingsKey;
+        }
+    }
+    EXPECT_EQ(shown, 27);
+    EXPECT_EQ(panel->Check(3), nullptr);  // bone geometry has no control
+    EXPECT_EQ(panel->Check(7), nullptr);
+}
+
+TEST_F(OptionsPanel, StoredNumbersOutsideTheirFieldsRangeAreClamped)
+{
+    FXRegistry settings;
+    settings.writeIntEntry("Program", "BoneLimit", -5);
+    settings.writeIntEntry("Program", "Static frame", -2);
+    settings.writeRealEntry("Program", "Vertex-splitting", 3.0);
+    Build(&settings);
+    EXPECT_EQ(record.boneLimit, 0);
+    EXPECT_EQ(record.staticFrame, 0);
+    EXPECT_FLOAT_EQ(record.tangentSpaceVertexSplit, 1.0f);
+    EXPECT_EQ(panel->VertexSplitField()->getText(), "1.000");
 }
 
 TEST_F(OptionsPanel, RefreshShowsOptionsSetAfterConstruction)

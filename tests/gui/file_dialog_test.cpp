@@ -157,4 +157,35 @@ TEST_F(ChooserTest, DocumentationOpensTheLastMatchAndRemembersALocatedFile) {
     EXPECT_EQ(opened[2], located.string());
 }
 
+TEST(ManualFoldersTest, InstalledPlaceThenBuildTreeThenTheOldRelativeFolder) {
+    const std::vector<FXString> folders = ManualFolders("/opt/mw/bin/meshwright");
+    ASSERT_EQ(folders.size(), 3u);
+    EXPECT_STREQ(folders[0].text(), "/opt/mw/share/doc/meshwright");
+    EXPECT_STREQ(folders[1].text(), "/opt/mw/bin/Documentation");
+    EXPECT_STREQ(folders[2].text(), "../Documentation/");
+    EXPECT_EQ(ManualFolders("").size(), 1u);
+}
+
+TEST_F(ChooserTest, DocumentationTriesEachFolderInTurn) {
+    const fs::path installed = root / "share" / "doc" / "meshwright";
+    const fs::path buildTree = root / "bin" / "Documentation";
+    fs::create_directories(installed);
+    fs::create_directories(buildTree);
+    std::ofstream(buildTree / "Meshwright.User Manual.2.05.External.pdf") << "%PDF";
+    std::vector<std::string> opened;
+    auto open = [&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    };
+    const std::vector<FXString> folders = ManualFolders((root / "bin" / "meshwright").string());
+    CDocumentationOpener(app, folders, "Meshwright.User Manual.*.External.pdf", open);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (buildTree / "Meshwright.User Manual.2.05.External.pdf").string());
+
+    std::ofstream(installed / "Meshwright.User Manual.2.05.External.pdf") << "%PDF";
+    CDocumentationOpener(app, folders, "Meshwright.User Manual.*.External.pdf", open);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], (installed / "Meshwright.User Manual.2.05.External.pdf").string());
+}
+
 }  // namespace

@@ -1,0 +1,23 @@
+// File chores of a single conversion run by a pipeline: its log file, its dependency file,
+// and the path of the running converter.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Sends standard output and standard error to `path` (created or emptied); false when it
+// cannot be opened, with nothing redirected.
+bool SendOutputToLog(const std::string& path);
+
+// Writes a dependency file; false when it cannot be written.
+bool WriteDepfile(const std::string& path, const std::vector<std::string>& targets,
+                  const std::vector<std::string>& prerequisites);
+
+// The absolute path of the running program, or `fallback` when the system does not say.
+std::string RunningProgramPath(const std::string& fallback);
+
+struct ConversionStages;
+
+// Makes the stages' build step record the effect files the scene refers to in `effectFiles`,
+// as paths in `folder`, the output's folder where they are written.
+void RecordEffectFiles(ConversionStages& stages, std::vector<std::string>& effectFiles, const std::string& folder);
