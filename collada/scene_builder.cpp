@@ -116,6 +116,7 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
             if (geometry) {
                 if (geometry->primitiveCount() > 1) list->reserve(list->size() + size_t(geometry->primitiveCount()));
                 MeshExtractionContext context = extractionContext();
+                context.extracted = &extracted_;  // made for the nodes that instance a geometry
                 extractMesh(*geometry, e, *list, node->recordIndices(), instance->bindings(), nullptr, context);
             }
             break;

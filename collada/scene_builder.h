@@ -78,7 +78,7 @@ private:
     void copySceneSubtree(const CEl_Node& target, int32_t parentRecord);
 
     // What one extraction needs, pointing into this build.
-    MeshExtractionContext extractionContext() { return {*options_, decisions_, *diagnostics_, upAxis_, &extracted_}; }
+    MeshExtractionContext extractionContext() { return {*options_, decisions_, *diagnostics_, upAxis_}; }
     // Extracts every group of a geometry that a node instances, side by side, for the walk to take.
     void extractInstancedGroups();
 

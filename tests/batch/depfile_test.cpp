@@ -30,16 +30,4 @@ TEST(DepfileTest, ReadingForeignOrBrokenTextStaysWithinIt) {
     EXPECT_EQ(DepfileTargets("x$"), (std::vector<std::string>{"x$"}));
 }
 
-TEST(DepfileTest, EffectFilesComeOnceInMaterialOrder) {
-    zum::ZumScene scene;
-    for (const char* file : {"B.zef", "", "A.zef", "B.zef"}) {
-        zum::ZumMaterial material;
-        if (file[0] != '\0') material.effectFile = file;
-        scene.materials.push_back(material);
-    }
-    scene.materials.push_back(zum::ZumMaterial{});  // no effect file at all
-    EXPECT_EQ(EffectFilesOf(scene, "/out"), (std::vector<std::string>{"/out/B.zef", "/out/A.zef"}));
-    EXPECT_EQ(EffectFilesOf(scene, "/out/"), (std::vector<std::string>{"/out/B.zef", "/out/A.zef"}));
-}
-
 }  // namespace

@@ -290,4 +290,23 @@ TEST(SceneBuilder, DeepHierarchyDoesNotExhaustTheStack) {
     EXPECT_EQ(s.nodes().back().parentIndex, depth - 2);
 }
 
+TEST(SceneBuilder, AGeometryInstancedTwiceAndMorphedGivesEveryRecordItsMesh) {
+    // The groups are extracted once, before the walk; every record that shows them gets them.
+    BuiltScene s(std::string(kTriangleGeometry) + R"(
+  <library_controllers><controller id="m"><morph source="#tri"><targets/></morph></controller></library_controllers>
+  <library_visual_scenes><visual_scene id="vs">
+    <node id="first"><instance_geometry url="#tri"/></node>
+    <node id="morphed"><instance_controller url="#m"/></node>
+    <node id="second"><instance_geometry url="#tri"/></node>
+  </visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#vs"/></scene>)");
+    ASSERT_TRUE(s.ok);
+    for (const char* name : {"first", "morphed", "second"})
+        for (const char* group : {"-submesh0", "-submesh1"}) {
+            const int32_t record = s.find(std::string(name) + group);
+            ASSERT_GE(record, 0) << name << group;
+            EXPECT_EQ(s.nodes()[size_t(record)].mesh.triangles.size(), 1u) << name << group;
+        }
+}
+
 }  // namespace
