@@ -22,10 +22,7 @@ using namespace viewertest;
 
 namespace {
 
-const std::string& folder() {
-    static const std::string path = temporaryFolder();
-    return path;
-}
+const std::string& folder() { return scratchFolder(); }
 
 viewer::ViewerSession openFixture(const zum::ZumScene& scene, const std::string& name) {
     const std::string path = folder() + "/" + name;

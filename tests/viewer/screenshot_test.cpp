@@ -15,10 +15,7 @@ using namespace viewertest;
 
 namespace {
 
-const std::string& folder() {
-    static const std::string path = temporaryFolder();
-    return path;
-}
+const std::string& folder() { return scratchFolder(); }
 
 constexpr const char* kSize = "--size=160x120";
 

@@ -18,10 +18,7 @@ using namespace viewertest;
 
 namespace {
 
-const std::string& folder() {
-    static const std::string path = temporaryFolder();
-    return path;
-}
+const std::string& folder() { return scratchFolder(); }
 
 FXApp* app() {
     static FXApp* created = []() -> FXApp* {

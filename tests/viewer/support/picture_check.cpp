@@ -31,7 +31,7 @@ std::string readAll(const std::string& path) {
 }  // namespace
 
 RunResult run(const std::string& program, const std::vector<std::string>& arguments) {
-    static const std::string folder = temporaryFolder();
+    const std::string& folder = scratchFolder();
     const std::string outPath = folder + "/stdout", errPath = folder + "/stderr";
     std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());

@@ -232,4 +232,16 @@ std::string temporaryFolder() {
     return folder;
 }
 
+const std::string& scratchFolder() {
+    struct Scratch {
+        std::string path = temporaryFolder();
+        ~Scratch() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Scratch scratch;
+    return scratch.path;
+}
+
 }  // namespace viewertest

@@ -35,5 +35,8 @@ bool writeFixture(const zum::ZumScene& scene, const std::string& path);
 
 // A fresh temporary folder for one test program.
 std::string temporaryFolder();
+// This test program's scratch folder, made on first use and removed with everything in it when
+// the program ends.
+const std::string& scratchFolder();
 
 }  // namespace viewertest
