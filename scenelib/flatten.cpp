@@ -105,7 +105,9 @@ void poseSkinned(ZumScene& scene, uint32_t meshNode, const ZumMesh& source, ZumM
     const bool stripped = !source.stripLengths.empty();
     const bool indexed = !source.faces.data.empty();
     const bool directions = hasDirections(source);
-    const uint32_t boneCount = source.boneIndices.components;
+    // A packed type (UBYTE4) holds four bone indices in one component.
+    const uint32_t boneCount =
+        source.boneIndices.components * std::max<uint32_t>(packedComponents(source.boneIndices.type), 1);
     std::vector<bool> done(source.numVertices, false);
     size_t nextStrip = 0;  // strips consumed by the previous batches
     uint32_t position = 0;  // index position where the next strip starts

@@ -124,9 +124,16 @@ ZumScene skinnedScene() {
 }
 
 TEST(Flatten, SkinnedVerticesBlendBonesOncePerVertex) {
-    for (bool stripped : {false, true}) {
-        SCOPED_TRACE(stripped);
+    for (bool stripped : {false, true})
+    for (bool packed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << stripped << packed);
         ZumScene scene = skinnedScene();
+        if (packed) {
+            // The same slots as four UBYTE4 indices in one component, with four weights.
+            ZumMesh& mesh = scene.meshes[0];
+            mesh.boneIndices = {VertexUByte4, 1, 4, {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0};
+            mesh.boneWeights = floats({0.5f, 0.5f, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, 4);
+        }
         if (stripped) {
             // Two strips of one triangle each, consumed one per batch.
             setFaces(scene.meshes[0], std::vector<uint16_t>{0, 1, 2, 2, 1, 3});
