@@ -1,8 +1,10 @@
 #include "collada/text_parse.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -394,8 +396,9 @@ size_t countTokens(const char* text, size_t length) {
 // walk runs ahead of the reads and the reads of neighbouring tokens overlap. A block starts
 // at a token and needs 80 bytes of text, so that every token starting in it has 16 readable
 // bytes. The last bytes are walked 16 at a time, then byte by byte.
+// Returns where it stopped: `end`, or the start of the first token left unread.
 template <typename Reader>
-[[gnu::always_inline]] inline void walkTokens(const char* text, const char* end, Reader& reader) {
+[[gnu::always_inline]] inline const char* walkTokens(const char* text, const char* end, Reader& reader) {
     const char* p = text;
     while (isListSeparator(*p)) ++p;
 #if defined(MW_TEXT_SSE2)
@@ -456,6 +459,7 @@ template <typename Reader>
         reader.read(start, p);
         while (isListSeparator(*p)) ++p;
     }
+    return p;
 }
 
 }  // namespace
@@ -638,7 +642,142 @@ std::vector<T> readList(const char* text, size_t length, MakeReader makeReader) 
     return values;
 }
 
+// Appends the values of a list text through a batch on the stack: a list read in parts
+// grows one vector by what each part holds, with no vector made per part.
+template <typename T, typename MakeReader>
+void appendList(const char* text, size_t length, std::vector<T>& out, MakeReader makeReader) {
+    constexpr size_t kBatchValues = 2048;
+    T batch[kBatchValues];
+    const char* p = text;
+    const char* end = text + length;
+    while (p != end) {
+        auto reader = makeReader(batch, batch + kBatchValues);
+        p = walkTokens(p, end, reader);
+        out.insert(out.end(), batch, reader.out);
+    }
+}
+
 }  // namespace
+
+void appendFloatList(const char* text, size_t length, std::vector<float>& out) {
+    const char* end = text + length;
+    appendList<float>(text, length, out, [end](float* first, float* last) { return FloatReader{end, first, last}; });
+}
+
+void appendIntList(const char* text, size_t length, std::vector<int32_t>& out) {
+    appendList<int32_t>(text, length, out, [](int32_t* first, int32_t* last) { return IntReader{first, last}; });
+}
+
+namespace {
+
+// A cut token is reviewed once it is this long; real tokens are a few dozen bytes.
+constexpr size_t kReviewTokenBytes = 4096;
+// Where a number ends is decided by at most the bytes up to "infinity"'s last: a number that
+// ended this far before the end of what is known of its token ends there whatever follows.
+// (An unclosed "nan(" payload may still be closed later; that moves the end, not the value.)
+constexpr std::ptrdiff_t kSettledMargin = 16;
+
+// Whether every token starting with `head` reads the value `head` reads as a whole.
+bool valueSettled(std::string_view head, float) {
+    const char* first = head.data();
+    const char* last = first + head.size();
+    // The sign rules of leadingFloat.
+    if (first != last && (*first == '+' || *first == '-')) ++first;
+    if (first != last && (*first == '+' || *first == '-')) return true;
+    float value = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    return last - ptr >= kSettledMargin;
+}
+
+bool valueSettled(std::string_view head, int32_t) {
+    const char* first = head.data();
+    const char* last = first + head.size();
+    if (first != last && *first == '+') ++first;
+    int64_t value = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    // More digits keep an overflowing number overflowing, with the same sign.
+    return ec == std::errc::result_out_of_range || last - ptr >= kSettledMargin;
+}
+
+float leadingValue(std::string_view token, float) { return leadingFloat(token); }
+int32_t leadingValue(std::string_view token, int32_t) { return leadingInt(token); }
+
+void appendValues(const char* text, size_t length, std::vector<float>& out) { appendFloatList(text, length, out); }
+void appendValues(const char* text, size_t length, std::vector<int32_t>& out) { appendIntList(text, length, out); }
+
+// Leading zeros (after up to two sign characters) read as one zero whatever follows them, in
+// both readers: a run of them shrinks to one.
+void shortenLeadingZeros(std::string& token) {
+    size_t start = 0;
+    while (start < 2 && start < token.size() && (token[start] == '+' || token[start] == '-')) ++start;
+    size_t end = start;
+    while (end < token.size() && token[end] == '0') ++end;
+    if (end - start >= 2) token.erase(start + 1, end - start - 1);
+}
+
+}  // namespace
+
+template <typename T>
+void ListTextReader<T>::add(const char* text, size_t length) {
+    if (droppingToken_) {
+        size_t skipped = 0;
+        while (skipped < length && !isListSeparator(text[skipped])) ++skipped;
+        if (skipped == length) return;
+        droppingToken_ = false;
+        text += skipped;
+        length -= skipped;
+    }
+    const size_t kept = token_.size();
+    token_.append(text, length);
+    readCompleteTokens(kept);
+}
+
+template <typename T>
+void ListTextReader<T>::readCompleteTokens(size_t newBytesFrom) {
+    // The kept bytes hold no separator: only the new ones are searched, from the back.
+    size_t cut = token_.size();
+    while (cut > newBytesFrom && !isListSeparator(token_[cut - 1])) --cut;
+    if (cut > newBytesFrom) {
+        // The last separator ends the text read now; the readers stop at a null.
+        token_[cut - 1] = '\0';
+        appendValues(token_.data(), cut - 1, values_);
+        token_.erase(0, cut);
+        nextReview_ = 0;
+    }
+    if (token_.size() >= std::max(nextReview_, kReviewTokenBytes)) reviewLongToken();
+}
+
+template <typename T>
+void ListTextReader<T>::reviewLongToken() {
+    if (valueSettled(token_, T{})) {
+        values_.push_back(leadingValue(token_, T{}));
+        token_.clear();
+        droppingToken_ = true;
+        return;
+    }
+    shortenLeadingZeros(token_);
+    // Looked at again only when it has doubled, so a long run of digits is read in linear time.
+    nextReview_ = 2 * token_.size();
+}
+
+template <typename T>
+std::vector<T> ListTextReader<T>::finish() {
+    if (!droppingToken_ && !token_.empty()) appendValues(token_.c_str(), token_.size(), values_);
+    droppingToken_ = false;
+    nextReview_ = 0;
+    // A long token's storage is not kept for the next list.
+    if (token_.capacity() > 2 * kReviewTokenBytes) {
+        std::string().swap(token_);
+    } else {
+        token_.clear();
+    }
+    std::vector<T> values;
+    values.swap(values_);
+    return values;
+}
+
+template class ListTextReader<float>;
+template class ListTextReader<int32_t>;
 
 std::vector<float> parseFloatList(const char* text, size_t length) {
     const char* end = text + length;
