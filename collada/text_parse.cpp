@@ -773,6 +773,7 @@ std::vector<T> ListTextReader<T>::finish() {
     }
     std::vector<T> values;
     values.swap(values_);
+    values.shrink_to_fit();
     return values;
 }
 
