@@ -642,31 +642,7 @@ std::vector<T> readList(const char* text, size_t length, MakeReader makeReader) 
     return values;
 }
 
-// Appends the values of a list text through a batch on the stack: a list read in parts
-// grows one vector by what each part holds, with no vector made per part.
-template <typename T, typename MakeReader>
-void appendList(const char* text, size_t length, std::vector<T>& out, MakeReader makeReader) {
-    constexpr size_t kBatchValues = 2048;
-    T batch[kBatchValues];
-    const char* p = text;
-    const char* end = text + length;
-    while (p != end) {
-        auto reader = makeReader(batch, batch + kBatchValues);
-        p = walkTokens(p, end, reader);
-        out.insert(out.end(), batch, reader.out);
-    }
-}
-
 }  // namespace
-
-void appendFloatList(const char* text, size_t length, std::vector<float>& out) {
-    const char* end = text + length;
-    appendList<float>(text, length, out, [end](float* first, float* last) { return FloatReader{end, first, last}; });
-}
-
-void appendIntList(const char* text, size_t length, std::vector<int32_t>& out) {
-    appendList<int32_t>(text, length, out, [](int32_t* first, int32_t* last) { return IntReader{first, last}; });
-}
 
 namespace {
 
@@ -702,8 +678,11 @@ bool valueSettled(std::string_view head, int32_t) {
 float leadingValue(std::string_view token, float) { return leadingFloat(token); }
 int32_t leadingValue(std::string_view token, int32_t) { return leadingInt(token); }
 
-void appendValues(const char* text, size_t length, std::vector<float>& out) { appendFloatList(text, length, out); }
-void appendValues(const char* text, size_t length, std::vector<int32_t>& out) { appendIntList(text, length, out); }
+FloatReader listReader(const char* end, float* first, float* last) { return FloatReader{end, first, last}; }
+IntReader listReader(const char*, int32_t* first, int32_t* last) { return IntReader{first, last}; }
+
+// Blocks kept from one list for the next: small lists then allocate nothing.
+constexpr size_t kSpareBlocks = 2;
 
 // Leading zeros (after up to two sign characters) read as one zero whatever follows them, in
 // both readers: a run of them shrinks to one.
@@ -740,7 +719,7 @@ void ListTextReader<T>::readCompleteTokens(size_t newBytesFrom) {
     if (cut > newBytesFrom) {
         // The last separator ends the text read now; the readers stop at a null.
         token_[cut - 1] = '\0';
-        appendValues(token_.data(), cut - 1, values_);
+        read(token_.data(), cut - 1);
         token_.erase(0, cut);
         nextReview_ = 0;
     }
@@ -750,7 +729,7 @@ void ListTextReader<T>::readCompleteTokens(size_t newBytesFrom) {
 template <typename T>
 void ListTextReader<T>::reviewLongToken() {
     if (valueSettled(token_, T{})) {
-        values_.push_back(leadingValue(token_, T{}));
+        push(leadingValue(token_, T{}));
         token_.clear();
         droppingToken_ = true;
         return;
@@ -761,8 +740,38 @@ void ListTextReader<T>::reviewLongToken() {
 }
 
 template <typename T>
+void ListTextReader<T>::read(const char* text, size_t length) {
+    const char* p = text;
+    const char* end = text + length;
+    while (p != end) {
+        if (blocks_.empty() || lastFill_ == kBlockValues) addBlock();
+        T* block = blocks_.back().get();
+        auto reader = listReader(end, block + lastFill_, block + kBlockValues);
+        p = walkTokens(p, end, reader);
+        lastFill_ = static_cast<size_t>(reader.out - block);
+    }
+}
+
+template <typename T>
+void ListTextReader<T>::push(T value) {
+    if (blocks_.empty() || lastFill_ == kBlockValues) addBlock();
+    blocks_.back()[lastFill_++] = value;
+}
+
+template <typename T>
+void ListTextReader<T>::addBlock() {
+    if (spareBlocks_.empty()) {
+        blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockValues));
+    } else {
+        blocks_.push_back(std::move(spareBlocks_.back()));
+        spareBlocks_.pop_back();
+    }
+    lastFill_ = 0;
+}
+
+template <typename T>
 std::vector<T> ListTextReader<T>::finish() {
-    if (!droppingToken_ && !token_.empty()) appendValues(token_.c_str(), token_.size(), values_);
+    if (!droppingToken_ && !token_.empty()) read(token_.c_str(), token_.size());
     droppingToken_ = false;
     nextReview_ = 0;
     // A long token's storage is not kept for the next list.
@@ -772,8 +781,19 @@ std::vector<T> ListTextReader<T>::finish() {
         token_.clear();
     }
     std::vector<T> values;
-    values.swap(values_);
-    values.shrink_to_fit();
+    values.reserve(blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlockValues + lastFill_);
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+        const size_t fill = i + 1 == blocks_.size() ? lastFill_ : kBlockValues;
+        values.insert(values.end(), blocks_[i].get(), blocks_[i].get() + fill);
+        // Each block goes once copied, so the list is not held twice over.
+        if (spareBlocks_.size() < kSpareBlocks) {
+            spareBlocks_.push_back(std::move(blocks_[i]));
+        } else {
+            blocks_[i].reset();
+        }
+    }
+    blocks_.clear();
+    lastFill_ = 0;
     return values;
 }
 

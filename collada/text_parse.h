@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,9 +67,6 @@ std::vector<int32_t> parseIntList(const char* text);
 // The same for a text of known length; text[length] must be its terminating null.
 std::vector<float> parseFloatList(const char* text, size_t length);
 std::vector<int32_t> parseIntList(const char* text, size_t length);
-// Appends the values of `length` bytes of list text to `out`; text[length] must be a null.
-void appendFloatList(const char* text, size_t length, std::vector<float>& out);
-void appendIntList(const char* text, size_t length, std::vector<int32_t>& out);
 std::vector<std::string> parseNameList(const char* text);
 // Leading number of the whole text (0 for null or no number).
 float parseLeadingFloat(const char* text);
@@ -98,11 +96,20 @@ private:
     void readCompleteTokens(size_t newBytesFrom);
     // Settles or shortens a long cut token.
     void reviewLongToken();
+    // Reads the tokens of `length` bytes of text (text[length] is a null) into the blocks.
+    void read(const char* text, size_t length);
+    void push(T value);
+    void addBlock();
 
-    std::vector<T> values_;
-    std::string token_;          // the cut token, then the next part while it is read
-    size_t nextReview_ = 0;      // kept-token size at which to review it
-    bool droppingToken_ = false;  // the cut token's value is in values_: skip to its end
+    // The values in blocks, the last one filled up to lastFill_: they are joined once, by
+    // finish(), into a vector of the exact size, without growing one vector as parts come.
+    static constexpr size_t kBlockValues = 16384;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::vector<std::unique_ptr<T[]>> spareBlocks_;  // kept for the next list
+    size_t lastFill_ = 0;
+    std::string token_;           // the cut token, then the next part while it is read
+    size_t nextReview_ = 0;       // kept-token size at which to review it
+    bool droppingToken_ = false;  // the cut token's value is read: skip to its end
 };
 
 extern template class ListTextReader<float>;
