@@ -616,7 +616,7 @@ std::vector<float> parseFloatList(const char* text) {
 
 namespace {
 
-// Texts up to this long (the pieces a big list is read in) are read into a buffer the thread
+// Texts up to this long (most lists' texts) are read into a buffer the thread
 // keeps and copied out, which spares counting their tokens first. A token takes two bytes
 // with its separator, so the buffer needs room for at most half as many values as the text
 // has bytes, plus one.
@@ -641,10 +641,6 @@ std::vector<T> readList(const char* text, size_t length, MakeReader makeReader) 
     assert(reader.room() == 0);
     return values;
 }
-
-}  // namespace
-
-namespace {
 
 // A cut token is reviewed once it is this long; real tokens are a few dozen bytes.
 constexpr size_t kReviewTokenBytes = 4096;

@@ -186,7 +186,7 @@ TEST(StreamingReaderTest, MakesTheTreeTheDomWalkMakes) {
             R"(</p></polylist><polygons><input semantic="VERTEX" source="#v"/><p>)" + bigIndices + R"(</p><p>1 2 3</p></polygons>
             </mesh></geometry></library_geometries>)",
         // Big texts read in parts: cut short by a comment or a child element part-way, every
-        // kind of separator, a token longer than a piece, all blanks, references.
+        // kind of separator, a token longer than a part, all blanks, references.
         R"(<library_geometries><geometry id="g"><mesh><source id="s"><float_array id="f" count="9">)" + bigFloats +
             R"(<!-- stop -->)" + bigFloats + R"(</float_array></source><source id="s2"><float_array id="f2">)" + bigFloats +
             R"(<x/>)" + bigFloats + R"(</float_array></source><source id="s3"><float_array id="f3">)" +
