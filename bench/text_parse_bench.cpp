@@ -1,11 +1,14 @@
 // Throughput of the number-list readers on texts shaped like exporter output: five-decimal
 // floats ("0.12345 -0.54321 1.00000 ..."), nine-digit floats with exponents, and index lists
-// ("123 4567 89 ..."). Prints MB/s of text read, best of three runs each.
+// ("123 4567 89 ..."). Each is read whole, and in parts as the XML parser hands text over
+// (ListTextReader). Prints MB/s of text read, best of three runs each.
 // Usage: text_parse_bench [megabytes per text, default 64]
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,19 +71,39 @@ void measure(const char* name, const std::string& text, Parse&& parse) {
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         if (seconds.count() < best) best = seconds.count();
     }
-    std::printf("%-22s %8.1f MB/s  (%zu values, %.1f MB)\n", name, static_cast<double>(text.size()) / best / 1e6, count,
+    std::printf("%-38s %8.1f MB/s  (%zu values, %.1f MB)\n", name, static_cast<double>(text.size()) / best / 1e6, count,
                 static_cast<double>(text.size()) / 1e6);
 }
 
 }  // namespace
+
+// The text handed to a list reader in parts of `partBytes`, without a null behind any part.
+template <typename T>
+auto inParts(size_t partBytes) {
+    return [partBytes](const char* text) {
+        ListTextReader<T> reader;
+        const size_t length = std::strlen(text);
+        for (size_t at = 0; at < length; at += partBytes) reader.add(text + at, std::min(partBytes, length - at));
+        return reader.finish();
+    };
+}
 
 int main(int argc, char** argv) {
     const size_t megabytes = argc > 1 ? static_cast<size_t>(std::strtoul(argv[1], nullptr, 10)) : 64;
     const size_t bytes = megabytes * 1000 * 1000;
     auto floats = [](const char* text) { return parseFloatList(text); };
     auto ints = [](const char* text) { return parseIntList(text); };
-    measure("floats 0.12345", fiveDecimalFloats(bytes), floats);
-    measure("floats %.9g / %.6e", scientificFloats(bytes), floats);
-    measure("ints 123 4567 89", indices(bytes), ints);
+    const std::string five = fiveDecimalFloats(bytes);
+    const std::string scientific = scientificFloats(bytes);
+    const std::string integers = indices(bytes);
+    measure("floats 0.12345", five, floats);
+    measure("floats %.9g / %.6e", scientific, floats);
+    measure("ints 123 4567 89", integers, ints);
+    for (size_t partBytes : {size_t(300), size_t(4000), size_t(65536)}) {
+        const std::string parts = " in " + std::to_string(partBytes) + " B parts";
+        measure(("floats 0.12345" + parts).c_str(), five, inParts<float>(partBytes));
+        measure(("floats %.9g / %.6e" + parts).c_str(), scientific, inParts<float>(partBytes));
+        measure(("ints 123 4567 89" + parts).c_str(), integers, inParts<int32_t>(partBytes));
+    }
     return 0;
 }

@@ -1,11 +1,10 @@
-// Loading a COLLADA file into the element tree (libxml2 parse events or a DOM walk, factory,
-// resolve pass).
+// Loading a COLLADA file into the element tree (libxml2 parse events, factory, resolve pass).
 //
 // The reader never trusts the file: the XML parser runs without network access, without
 // external entities or DTD loading, with entity expansion bounded, and with its size limits
-// lifted only for text nodes (real exporters write arrays beyond 10 MB). The DOM walk is
-// iterative, so nesting depth cannot exhaust the stack. Files and buffers are read from parse
-// events (collada/streaming_reader.h); an existing DOM is walked. Both make the same tree.
+// lifted only for text nodes (real exporters write arrays beyond 10 MB). Files and buffers are
+// read from parse events (collada/streaming_reader.h), without a DOM, so nesting depth
+// cannot exhaust the stack.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +31,3 @@ std::unique_ptr<CEl_Collada> parseColladaMemory(const char* data, size_t size, c
 // The read stage of a conversion: logs "Parsing %s", parses the file and ends with
 // "Complete.\n" whatever happened. Null when the file does not parse.
 std::unique_ptr<CEl_Collada> readColladaDocument(const char* path, Diagnostics& diagnostics);
-
-// Walks an already parsed DOM (an xmlNode* of libxml2, the root element) into a new document
-// and runs the resolve pass. Null when the root is missing or not named COLLADA.
-std::unique_ptr<CEl_Collada> buildColladaDocument(const void* rootElement);

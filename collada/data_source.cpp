@@ -19,8 +19,6 @@ bool CEl_Index_List::setText(const char* text) {
     return true;
 }
 
-ListPiece CEl_Index_List::readPiece(const char* text, size_t length) const { return parseIntList(text, length); }
-
 std::vector<int32_t> takeIndexList(CEl_Base& child) {
     if (auto* list = dynamic_cast<CEl_Index_List*>(&child)) return list->takeValues();
     std::vector<int32_t> values = parseIntList(child.getText());
@@ -34,10 +32,8 @@ bool CEl_Float_Array::setText(const char* text) {
     return true;
 }
 
-ListPiece CEl_Float_Array::readPiece(const char* text, size_t length) const { return parseFloatList(text, length); }
-
-void CEl_Float_Array::endText(std::deque<ListPiece>& pieces) {
-    values_ = joinPieces<float>(pieces);
+void CEl_Float_Array::setValues(std::vector<float> values) {
+    values_ = std::move(values);
     valueCount_ = static_cast<int32_t>(std::min<size_t>(values_.size(), INT32_MAX));
 }
 

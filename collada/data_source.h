@@ -4,68 +4,22 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
-#include <variant>
+#include <utility>
 #include <vector>
 
 #include "collada/element.h"
 #include "scenelib/math.h"
 
-// The values of one piece of a number list's text.
-using ListPiece = std::variant<std::vector<float>, std::vector<int32_t>>;
-
-// An element whose text is a number list that it can also read in pieces, while the rest of
-// the document is still being read. Each piece but the last ends at a list separator, so the
-// pieces read exactly as the whole text would.
-class ListTextSink {
-public:
-    // Parses one piece; text[length] is a null. Touches no state of the element, so pieces
-    // may be read on several threads at once.
-    virtual ListPiece readPiece(const char* text, size_t length) const = 0;
-    // Takes the values of all pieces, in text order; stands for setText().
-    virtual void endText(std::deque<ListPiece>& pieces) = 0;
-
-protected:
-    ~ListTextSink() = default;
-};
-
-// The values of pieces holding T, joined in order; the pieces are emptied.
-template <typename T>
-std::vector<T> joinPieces(std::deque<ListPiece>& pieces) {
-    size_t total = 0;
-    std::vector<T>* only = nullptr;  // the one piece with values, when there is just one
-    size_t withValues = 0;
-    for (ListPiece& piece : pieces) {
-        auto* values = std::get_if<std::vector<T>>(&piece);
-        if (!values || values->empty()) continue;
-        total += values->size();
-        only = values;
-        ++withValues;
-    }
-    std::vector<T> joined;
-    if (withValues == 1) {
-        joined.swap(*only);
-    } else if (withValues > 1) {
-        joined.reserve(total);
-        for (ListPiece& piece : pieces) {
-            if (auto* values = std::get_if<std::vector<T>>(&piece)) {
-                joined.insert(joined.end(), values->begin(), values->end());
-                std::vector<T>().swap(*values);
-            }
-        }
-    }
-    return joined;
-}
-
 // p, vcount and v: an index list parsed as its text is read, so the text itself is never kept.
-class CEl_Index_List : public CEl_Base, public ListTextSink {
+class CEl_Index_List : public CEl_Base {
 public:
     explicit CEl_Index_List(int32_t typeId) : CEl_Base(typeId) {}
     bool setText(const char* text) override;
-    ListPiece readPiece(const char* text, size_t length) const override;
-    void endText(std::deque<ListPiece>& pieces) override { values_ = joinPieces<int32_t>(pieces); }
+    // The values of the text, read as the text arrived (see ListTextReader); stands for
+    // setText().
+    void setValues(std::vector<int32_t> values) { values_ = std::move(values); }
     // Hands the parsed values over; the element keeps none afterwards.
     std::vector<int32_t> takeValues() { return std::move(values_); }
 
@@ -93,12 +47,12 @@ protected:
     int32_t valueCount_ = 0;
 };
 
-class CEl_Float_Array : public CEl_Array, public ListTextSink {
+class CEl_Float_Array : public CEl_Array {
 public:
     CEl_Float_Array() : CEl_Array(TypeFloatArray) {}
     bool setText(const char* text) override;
-    ListPiece readPiece(const char* text, size_t length) const override;
-    void endText(std::deque<ListPiece>& pieces) override;
+    // The values of the text, read as the text arrived; stands for setText().
+    void setValues(std::vector<float> values);
     // The value at i when i is below the value count and was parsed, else 0.
     float value(int64_t i) const;
     const std::vector<float>& values() const { return values_; }

@@ -69,17 +69,6 @@ CEl_Base* CElementRegistry::add(std::unique_ptr<CEl_Base> element) {
     return raw;
 }
 
-CEl_Base* CElementRegistry::findByWalk(const char* url, uint32_t matchFlags, int32_t listKey) const {
-    if (!url) return nullptr;
-    if (*url == '#') ++url;
-    for (CEl_Base* element : list(listKey)) {
-        if ((matchFlags & MatchId) && equalsExact(element->getId(), url)) return element;
-        if ((matchFlags & MatchName) && equalsExact(element->getName(), url)) return element;
-        if ((matchFlags & MatchSid) && equalsExact(element->getSid(), url)) return element;
-    }
-    return nullptr;
-}
-
 const CElementRegistry::ListIndex& CElementRegistry::indexFor(const std::vector<CEl_Base*>& list) const {
     auto found = indexes_.find(&list);
     if (found != indexes_.end()) return found->second;

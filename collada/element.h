@@ -229,8 +229,6 @@ public:
     // Null for a null url or when nothing matches. Answered from hash indexes built on first
     // use (the same result as walking the list), so resolving stays linear in the file.
     CEl_Base* find(const char* url, uint32_t matchFlags, int32_t listKey) const;
-    // The same by walking the list; the reference for the indexed lookup.
-    CEl_Base* findByWalk(const char* url, uint32_t matchFlags, int32_t listKey) const;
     // Calls resolve() on every element in creation order; results are ignored.
     void resolveAll();
     size_t size() const { return owned_.size(); }

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "collada/deferred_text.h"
+#include "collada/data_source.h"
 #include "collada/text_parse.h"
 
 namespace {
@@ -45,9 +46,12 @@ std::string attributeValue(const xmlChar* begin, const xmlChar* end) {
     return plain;
 }
 
-// Only these are big enough to be worth a worker: their text is the document's bulk and
-// nothing reads it before the tree is finished.
-bool parsedLater(int32_t typeId) { return typeId == TypeFloatArray || typeId == TypeP; }
+// An attribute as the reader found it: name and value.
+using ElementAttribute = std::pair<std::string, std::string>;
+
+// The number lists that hold a document's bulk. Their parents do not look at them while the
+// tree is built, so they are attached ahead of their text, which is then read as it arrives.
+bool readAsTextArrives(int32_t typeId) { return typeId == TypeFloatArray || typeId == TypeP; }
 
 // One open XML element.
 struct OpenElement {
@@ -55,26 +59,30 @@ struct OpenElement {
     const SchemaEntry* table = nullptr;       // table for the children
     std::unique_ptr<CEl_Base> pending;        // made, not yet given text, attributes, parent
     CEl_Base* parent = nullptr;               // the element `pending` will be attached to
-    std::vector<ElementAttribute> attributes;  // of `pending`
+    std::vector<ElementAttribute> attributes;  // of `pending`, or those a number list takes last
     bool collectingText = false;              // still in the element's first run of text
-    DeferredTextParser::Stream* stream = nullptr;  // its text, handed over in pieces so far
+    // A number list attached ahead of its text, which the reader's list readers take.
+    CEl_Float_Array* floats = nullptr;
+    CEl_Index_List* indices = nullptr;
 };
 
 struct ReaderState {
     std::unique_ptr<CEl_Collada> document;
     std::vector<OpenElement> open;
-    std::string text;  // first run of text of the innermost pending element, or what is left of it
-    size_t nextCutAt = 0;  // text size at which to try handing a piece over
-    DeferredTextParser deferred;
+    std::string text;  // first run of text of the innermost pending element
+    // The first run of text of the innermost number list, read as it arrives.
+    ListTextReader<float> floats;
+    ListTextReader<int32_t> indices;
     bool rootSeen = false;
     bool entityDeclared = false;
     bool outOfMemory = false;
 
-    // Attaches a list element ahead of its text: names and ids now (other readers of the tree
-    // may look them up), what must follow the text (an array's count) is returned. Null when
-    // the parent refuses the element, which then takes no text.
-    CEl_Base* attachListElement(OpenElement& element, std::vector<ElementAttribute>& late) {
+    // Attaches a number list ahead of its text: names and ids now (other readers of the tree
+    // may look them up), what must follow the text (an array's count) is kept back. A list
+    // its parent refuses takes no text.
+    void attachNumberList(OpenElement& element) {
         std::unique_ptr<CEl_Base> made = std::move(element.pending);
+        std::vector<ElementAttribute> late;
         for (ElementAttribute& attribute : element.attributes) {
             if (equalsNoCase(attribute.first.c_str(), "count")) {
                 late.push_back(std::move(attribute));
@@ -82,79 +90,37 @@ struct ReaderState {
                 made->setAttribute(attribute.first.c_str(), attribute.second.c_str());
             }
         }
-        element.attributes.clear();
+        element.attributes = std::move(late);
+        auto* floats = dynamic_cast<CEl_Float_Array*>(made.get());
+        auto* indices = dynamic_cast<CEl_Index_List*>(made.get());
         if (!element.parent->addChild(made.get())) {
-            element.context = nullptr;
-            return nullptr;
-        }
-        element.context = document->registry().add(std::move(made));
-        return element.context;
-    }
-
-    // Called as the text of the innermost element grows: once it is a big number list, hands
-    // the text read so far over up to its last separator, and keeps the rest.
-    void handOverPiece(OpenElement& element) {
-        if (text.size() < nextCutAt) return;
-        if (!element.stream) {
-            auto* sink = element.pending && parsedLater(element.pending->typeId())
-                             ? dynamic_cast<ListTextSink*>(element.pending.get())
-                             : nullptr;
-            if (!sink) {
-                nextCutAt = SIZE_MAX;
-                return;
-            }
-            std::vector<ElementAttribute> late;
-            CEl_Base* kept = attachListElement(element, late);
-            element.attributes = std::move(late);
-            if (!kept) {
-                text.clear();
-                element.collectingText = false;
-                return;
-            }
-            element.stream = &deferred.openStream(*kept, *sink);
-        }
-        size_t cut = text.size();
-        while (cut > 0 && !isListSeparator(text[cut - 1])) --cut;
-        if (cut == 0) {
-            // One long token so far: look again when the text has doubled, so a hostile token
-            // is not scanned over and over.
-            nextCutAt = text.size() * 2;
+            element.collectingText = false;
+            element.attributes.clear();
             return;
         }
-        std::string rest = deferred.spareBuffer();
-        rest.assign(text, cut, std::string::npos);
-        text.resize(cut);
-        deferred.addPiece(*element.stream, std::move(text));
-        text = std::move(rest);
-        nextCutAt = deferred.pieceBytes();
+        element.context = document->registry().add(std::move(made));
+        element.floats = floats;
+        element.indices = indices;
     }
 
     // Gives the innermost pending element its text and attributes and attaches it, as the
     // DOM walk does before it visits any child.
     void settle(OpenElement& element) {
         element.collectingText = false;
-        if (element.stream) {
-            // The count attribute was kept back when the stream was opened.
-            deferred.closeStream(*element.stream, std::move(text), std::move(element.attributes));
-            text = deferred.spareBuffer();
+        if (element.floats || element.indices) {
+            if (element.floats) element.floats->setValues(floats.finish());
+            if (element.indices) element.indices->setValues(indices.finish());
+            for (const ElementAttribute& attribute : element.attributes) {
+                element.context->setAttribute(attribute.first.c_str(), attribute.second.c_str());
+            }
             element.attributes.clear();
-            element.stream = nullptr;
+            element.floats = nullptr;
+            element.indices = nullptr;
             return;
         }
         if (!element.pending) return;
-        const bool hasText = hasNonBlank(text);
-        if (parsedLater(element.pending->typeId())) {
-            std::vector<ElementAttribute> late;
-            CEl_Base* kept = attachListElement(element, late);
-            if (kept && hasText) kept->setText(text.c_str());
-            text.clear();
-            if (kept) {
-                for (const ElementAttribute& attribute : late) kept->setAttribute(attribute.first.c_str(), attribute.second.c_str());
-            }
-            return;
-        }
         std::unique_ptr<CEl_Base> made = std::move(element.pending);
-        if (hasText) made->setText(text.c_str());
+        if (hasNonBlank(text)) made->setText(text.c_str());
         text.clear();
         for (const ElementAttribute& attribute : element.attributes) {
             made->setAttribute(attribute.first.c_str(), attribute.second.c_str());
@@ -216,11 +182,11 @@ void startElement(void* context, const xmlChar* localName, const xmlChar* prefix
                 element.parent = parent.context;
                 element.collectingText = true;
                 forEachAttribute([&](std::string n, std::string v) { element.attributes.emplace_back(std::move(n), std::move(v)); });
+                if (readAsTextArrives(row->typeId)) state.attachNumberList(element);
             }
         }
     }
     state.text.clear();
-    state.nextCutAt = state.deferred.pieceBytes();
     state.open.push_back(std::move(element));
 }
 
@@ -234,9 +200,16 @@ void endElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
 
 void characters(void* context, const xmlChar* text, int length) {
     ReaderState& state = stateOf(context);
-    if (state.open.empty() || !state.open.back().collectingText || length <= 0) return;
-    state.text.append(chars(text), static_cast<size_t>(length));
-    state.handOverPiece(state.open.back());
+    if (state.open.empty() || length <= 0) return;
+    const OpenElement& element = state.open.back();
+    if (!element.collectingText) return;
+    if (element.floats) {
+        state.floats.add(chars(text), static_cast<size_t>(length));
+    } else if (element.indices) {
+        state.indices.add(chars(text), static_cast<size_t>(length));
+    } else {
+        state.text.append(chars(text), static_cast<size_t>(length));
+    }
 }
 
 // Exceptions must not cross libxml2's frames: running out of memory on a huge text stops the
@@ -309,10 +282,7 @@ StreamedDocument readColladaStream(const char* path, const char* memory, size_t 
     parser->myDoc = nullptr;
     xmlFreeParserCtxt(parser);
 
-    // Every handed-over text is in its element before the tree is used or dropped.
-    state.deferred.finish();
-    result.parsed = wellFormed && !state.entityDeclared && !state.outOfMemory && !state.deferred.failed() &&
-                    state.rootSeen;
+    result.parsed = wellFormed && !state.entityDeclared && !state.outOfMemory && state.rootSeen;
     if (result.parsed && state.document) {
         state.document->registry().resolveAll();
         result.document = std::move(state.document);

@@ -1,8 +1,10 @@
 #include "collada/text_parse.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -394,8 +396,9 @@ size_t countTokens(const char* text, size_t length) {
 // walk runs ahead of the reads and the reads of neighbouring tokens overlap. A block starts
 // at a token and needs 80 bytes of text, so that every token starting in it has 16 readable
 // bytes. The last bytes are walked 16 at a time, then byte by byte.
+// Returns where it stopped: `end`, or the start of the first token left unread.
 template <typename Reader>
-[[gnu::always_inline]] inline void walkTokens(const char* text, const char* end, Reader& reader) {
+[[gnu::always_inline]] inline const char* walkTokens(const char* text, const char* end, Reader& reader) {
     const char* p = text;
     while (isListSeparator(*p)) ++p;
 #if defined(MW_TEXT_SSE2)
@@ -456,6 +459,7 @@ template <typename Reader>
         reader.read(start, p);
         while (isListSeparator(*p)) ++p;
     }
+    return p;
 }
 
 }  // namespace
@@ -612,7 +616,7 @@ std::vector<float> parseFloatList(const char* text) {
 
 namespace {
 
-// Texts up to this long (the pieces a big list is read in) are read into a buffer the thread
+// Texts up to this long (most lists' texts) are read into a buffer the thread
 // keeps and copied out, which spares counting their tokens first. A token takes two bytes
 // with its separator, so the buffer needs room for at most half as many values as the text
 // has bytes, plus one.
@@ -638,7 +642,159 @@ std::vector<T> readList(const char* text, size_t length, MakeReader makeReader) 
     return values;
 }
 
+// A cut token is reviewed once it is this long; real tokens are a few dozen bytes.
+constexpr size_t kReviewTokenBytes = 4096;
+// Where a number ends is decided by at most the bytes up to "infinity"'s last: a number that
+// ended this far before the end of what is known of its token ends there whatever follows.
+// (An unclosed "nan(" payload may still be closed later; that moves the end, not the value.)
+constexpr std::ptrdiff_t kSettledMargin = 16;
+
+// Whether every token starting with `head` reads the value `head` reads as a whole.
+bool valueSettled(std::string_view head, float) {
+    const char* first = head.data();
+    const char* last = first + head.size();
+    // The sign rules of leadingFloat.
+    if (first != last && (*first == '+' || *first == '-')) ++first;
+    if (first != last && (*first == '+' || *first == '-')) return true;
+    float value = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    return last - ptr >= kSettledMargin;
+}
+
+bool valueSettled(std::string_view head, int32_t) {
+    const char* first = head.data();
+    const char* last = first + head.size();
+    if (first != last && *first == '+') ++first;
+    int64_t value = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    // More digits keep an overflowing number overflowing, with the same sign.
+    return ec == std::errc::result_out_of_range || last - ptr >= kSettledMargin;
+}
+
+float leadingValue(std::string_view token, float) { return leadingFloat(token); }
+int32_t leadingValue(std::string_view token, int32_t) { return leadingInt(token); }
+
+FloatReader listReader(const char* end, float* first, float* last) { return FloatReader{end, first, last}; }
+IntReader listReader(const char*, int32_t* first, int32_t* last) { return IntReader{first, last}; }
+
+// Blocks kept from one list for the next: small lists then allocate nothing.
+constexpr size_t kSpareBlocks = 2;
+
+// Leading zeros (after up to two sign characters) read as one zero whatever follows them, in
+// both readers: a run of them shrinks to one.
+void shortenLeadingZeros(std::string& token) {
+    size_t start = 0;
+    while (start < 2 && start < token.size() && (token[start] == '+' || token[start] == '-')) ++start;
+    size_t end = start;
+    while (end < token.size() && token[end] == '0') ++end;
+    if (end - start >= 2) token.erase(start + 1, end - start - 1);
+}
+
 }  // namespace
+
+template <typename T>
+void ListTextReader<T>::add(const char* text, size_t length) {
+    if (droppingToken_) {
+        size_t skipped = 0;
+        while (skipped < length && !isListSeparator(text[skipped])) ++skipped;
+        if (skipped == length) return;
+        droppingToken_ = false;
+        text += skipped;
+        length -= skipped;
+    }
+    const size_t kept = token_.size();
+    token_.append(text, length);
+    readCompleteTokens(kept);
+}
+
+template <typename T>
+void ListTextReader<T>::readCompleteTokens(size_t newBytesFrom) {
+    // The kept bytes hold no separator: only the new ones are searched, from the back.
+    size_t cut = token_.size();
+    while (cut > newBytesFrom && !isListSeparator(token_[cut - 1])) --cut;
+    if (cut > newBytesFrom) {
+        // The last separator ends the text read now; the readers stop at a null.
+        token_[cut - 1] = '\0';
+        read(token_.data(), cut - 1);
+        token_.erase(0, cut);
+        nextReview_ = 0;
+    }
+    if (token_.size() >= std::max(nextReview_, kReviewTokenBytes)) reviewLongToken();
+}
+
+template <typename T>
+void ListTextReader<T>::reviewLongToken() {
+    if (valueSettled(token_, T{})) {
+        push(leadingValue(token_, T{}));
+        token_.clear();
+        droppingToken_ = true;
+        return;
+    }
+    shortenLeadingZeros(token_);
+    // Looked at again only when it has doubled, so a long run of digits is read in linear time.
+    nextReview_ = 2 * token_.size();
+}
+
+template <typename T>
+void ListTextReader<T>::read(const char* text, size_t length) {
+    const char* p = text;
+    const char* end = text + length;
+    while (p != end) {
+        if (blocks_.empty() || lastFill_ == kBlockValues) addBlock();
+        T* block = blocks_.back().get();
+        auto reader = listReader(end, block + lastFill_, block + kBlockValues);
+        p = walkTokens(p, end, reader);
+        lastFill_ = static_cast<size_t>(reader.out - block);
+    }
+}
+
+template <typename T>
+void ListTextReader<T>::push(T value) {
+    if (blocks_.empty() || lastFill_ == kBlockValues) addBlock();
+    blocks_.back()[lastFill_++] = value;
+}
+
+template <typename T>
+void ListTextReader<T>::addBlock() {
+    if (spareBlocks_.empty()) {
+        blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockValues));
+    } else {
+        blocks_.push_back(std::move(spareBlocks_.back()));
+        spareBlocks_.pop_back();
+    }
+    lastFill_ = 0;
+}
+
+template <typename T>
+std::vector<T> ListTextReader<T>::finish() {
+    if (!droppingToken_ && !token_.empty()) read(token_.c_str(), token_.size());
+    droppingToken_ = false;
+    nextReview_ = 0;
+    // A long token's storage is not kept for the next list.
+    if (token_.capacity() > 2 * kReviewTokenBytes) {
+        std::string().swap(token_);
+    } else {
+        token_.clear();
+    }
+    std::vector<T> values;
+    values.reserve(blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlockValues + lastFill_);
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+        const size_t fill = i + 1 == blocks_.size() ? lastFill_ : kBlockValues;
+        values.insert(values.end(), blocks_[i].get(), blocks_[i].get() + fill);
+        // Each block goes once copied, so the list is not held twice over.
+        if (spareBlocks_.size() < kSpareBlocks) {
+            spareBlocks_.push_back(std::move(blocks_[i]));
+        } else {
+            blocks_[i].reset();
+        }
+    }
+    blocks_.clear();
+    lastFill_ = 0;
+    return values;
+}
+
+template class ListTextReader<float>;
+template class ListTextReader<int32_t>;
 
 std::vector<float> parseFloatList(const char* text, size_t length) {
     const char* end = text + length;

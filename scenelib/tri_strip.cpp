@@ -634,30 +634,6 @@ TriangleAdjacency findTriangleNeighbours(std::span<const uint16_t> indices, uint
     return adjacency;
 }
 
-TriangleAdjacency findTriangleNeighboursQuadratic(std::span<const uint16_t> indices, uint32_t triangleCount) {
-    assert(indices.size() >= size_t(triangleCount) * 3);
-    TriangleAdjacency adjacency = emptyAdjacency(triangleCount);
-    for (uint32_t j = 0; j < triangleCount; ++j) {
-        int matched = 0;
-        for (uint32_t k = 0; k < j && matched < 3; ++k) {
-            for (int e = 0; e < 3; ++e) {
-                if (adjacency.neighbours[j][size_t(e)] != kNoTriangle) continue;
-                const uint16_t from = indices[j * 3 + size_t(e)];
-                const uint16_t to = indices[j * 3 + size_t(e + 1) % 3];
-                for (int f = 0; f < 3; ++f) {
-                    if (adjacency.neighbours[k][size_t(f)] != kNoTriangle) continue;
-                    if (indices[k * 3 + size_t(f)] == to && indices[k * 3 + size_t(f + 1) % 3] == from) {
-                        link(adjacency, j, e, k, f);
-                        ++matched;
-                        break;
-                    }
-                }
-            }
-        }
-    }
-    return adjacency;
-}
-
 TriangleStrips buildStrips(std::span<const uint16_t> indices, uint32_t triangleCount) {
     return buildStrips(indices, triangleCount, StripBudget{});
 }

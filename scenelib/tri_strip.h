@@ -26,10 +26,6 @@ struct TriangleAdjacency {
 // `indices` holds 3 x triangleCount entries.
 TriangleAdjacency findTriangleNeighbours(std::span<const uint16_t> indices, uint32_t triangleCount);
 
-// The same links by comparing every triangle with every earlier one; quadratic, kept as the
-// reference the fast method is checked against.
-TriangleAdjacency findTriangleNeighboursQuadratic(std::span<const uint16_t> indices, uint32_t triangleCount);
-
 struct TriangleStrips {
     std::vector<uint16_t> indices;  // triangleCount + 2 x count entries, strips back to back
     std::vector<uint32_t> lengths;  // triangles per strip

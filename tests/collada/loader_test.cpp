@@ -1,4 +1,4 @@
-// Loading: the DOM walk with its tables, the log lines, the hand-over to the context, and the
+// Loading: the reader with its tables, the log lines, the hand-over to the context, and the
 // parser guards against hostile files.
 #include <gtest/gtest.h>
 
@@ -10,9 +10,22 @@
 #include "collada/data_source.h"
 #include "collada/geometry.h"
 #include "collada/scene_graph.h"
+#include "collada/text_parse.h"
 #include "support/collada_test_support.h"
 
 namespace {
+
+// The registry's lookup done by walking the list: what the indexed find must answer.
+CEl_Base* findByWalk(const CElementRegistry& registry, const char* url, uint32_t matchFlags, int32_t listKey) {
+    if (!url) return nullptr;
+    if (*url == '#') ++url;
+    for (CEl_Base* element : registry.list(listKey)) {
+        if ((matchFlags & MatchId) && equalsExact(element->getId(), url)) return element;
+        if ((matchFlags & MatchName) && equalsExact(element->getName(), url)) return element;
+        if ((matchFlags & MatchSid) && equalsExact(element->getSid(), url)) return element;
+    }
+    return nullptr;
+}
 
 const char* kCubeGeometry = R"(
 <library_geometries><geometry id="g" name="G"><mesh>
@@ -141,7 +154,7 @@ TEST(ColladaLoader, FindMatchesByFlagsAndFirstCreatedWins) {
     for (const char* url : {"same", "#same", "n1", "n2", "s1", "s2", "other", "#", "", "none"}) {
         for (uint32_t flags : {0u, 0x10u, 0x20u, 0x30u, 0x40u, 0x50u, 0x60u, 0x70u}) {
             for (int32_t list : {0, 5, 38, 99999}) {
-                EXPECT_EQ(registry.find(url, flags, list), registry.findByWalk(url, flags, list))
+                EXPECT_EQ(registry.find(url, flags, list), findByWalk(registry, url, flags, list))
                     << url << " " << flags << " " << list;
             }
         }

@@ -1,6 +1,8 @@
-// The reader that builds the element tree from parse events must make exactly the tree the
-// DOM walk makes: same elements in the same order, same texts, attributes and parsed arrays.
+// The reader that builds the element tree from parse events must make exactly the tree a
+// walk of libxml2's DOM makes: same elements in the same order, same texts, attributes and
+// parsed arrays. The walk is the reference and lives here.
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <gtest/gtest.h>
 
@@ -15,11 +17,84 @@
 #include "collada/collada_loader.h"
 #include "collada/data_source.h"
 #include "collada/geometry.h"
+#include "collada/text_parse.h"
 #include "support/collada_test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The reference walk -------------------------------------------------------------------------
+
+void applyAttributes(xmlNode* node, CEl_Base& element) {
+    for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+        if (!attribute->name || !attribute->children) continue;
+        xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
+        if (value) {
+            element.setAttribute(reinterpret_cast<const char*>(attribute->name), reinterpret_cast<const char*>(value));
+            xmlFree(value);
+        }
+    }
+}
+
+// Text (only a first child that is a non-blank text node), then attributes: an array's count
+// attribute overrides the count found in its text.
+void applyTextAndAttributes(xmlNode* node, CEl_Base& element) {
+    xmlNode* first = node->children;
+    const char* text = first && first->type == XML_TEXT_NODE ? reinterpret_cast<const char*>(first->content) : nullptr;
+    if (text && hasNonBlank(text)) element.setText(text);
+    applyAttributes(node, element);
+}
+
+struct WalkFrame {
+    xmlNode* next;  // next sibling to visit
+    CEl_Base* context;
+    const SchemaEntry* table;
+};
+
+// Depth-first with an explicit stack; each element is made, filled and attached before its
+// children are visited.
+void walk(xmlNode* firstChild, CEl_Collada& document) {
+    std::vector<WalkFrame> stack;
+    stack.push_back({firstChild, &document, topLevelSchema()});
+    while (!stack.empty()) {
+        WalkFrame& frame = stack.back();
+        xmlNode* node = frame.next;
+        if (!node) {
+            stack.pop_back();
+            continue;
+        }
+        frame.next = node->next;
+        CEl_Base* context = frame.context;
+        const SchemaEntry* table = frame.table;
+        if (node->type != XML_ELEMENT_NODE || !node->name) continue;
+        const SchemaEntry* row = findSchemaEntry(table, reinterpret_cast<const char*>(node->name));
+        if (!row) continue;  // not understood: skipped with its subtree
+
+        CEl_Base* made = context;
+        if (!(row->flags & SchemaTransparent)) {
+            std::unique_ptr<CEl_Base> element = createElement(row->typeId, context);
+            made = nullptr;
+            if (element) {
+                applyTextAndAttributes(node, *element);
+                if (context->addChild(element.get())) made = document.registry().add(std::move(element));
+            }
+        }
+        if (made && node->children) stack.push_back({node->children, made, row->children ? row->children : table});
+    }
+}
+
+// The resolved document of a DOM's root element; null when the root is not COLLADA.
+std::unique_ptr<CEl_Collada> buildColladaDocument(xmlNode* root) {
+    if (!root || !root->name || !equalsNoCase(reinterpret_cast<const char*>(root->name), "collada")) return nullptr;
+    auto document = std::make_unique<CEl_Collada>();
+    applyAttributes(root, *document);
+    walk(root->children, *document);
+    document->registry().resolveAll();
+    return document;
+}
+
+// The comparison ----------------------------------------------------------------------------
 
 std::string show(const char* text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
 
@@ -84,7 +159,7 @@ std::string numbers(int count, const char* pattern) {
 }  // namespace
 
 TEST(StreamingReaderTest, MakesTheTreeTheDomWalkMakes) {
-    // Big arrays go through the worker threads; the small ones are applied as they are read.
+    // Texts of every size, read as they arrive in the parser's parts.
     const std::string bigFloats = numbers(30000, "%d.%03d ");
     const std::string bigIndices = numbers(30000, "%d %d ");
     const std::vector<std::string> bodies = {
@@ -110,8 +185,8 @@ TEST(StreamingReaderTest, MakesTheTreeTheDomWalkMakes) {
             <polylist count="2"><input semantic="VERTEX" source="#v" offset="0"/><vcount>3 3</vcount><p>)" + bigIndices +
             R"(</p></polylist><polygons><input semantic="VERTEX" source="#v"/><p>)" + bigIndices + R"(</p><p>1 2 3</p></polygons>
             </mesh></geometry></library_geometries>)",
-        // Big texts read in pieces: cut short by a comment or a child element part-way, every
-        // kind of separator, a token longer than a piece, all blanks, references.
+        // Big texts read in parts: cut short by a comment or a child element part-way, every
+        // kind of separator, a token longer than a part, all blanks, references.
         R"(<library_geometries><geometry id="g"><mesh><source id="s"><float_array id="f" count="9">)" + bigFloats +
             R"(<!-- stop -->)" + bigFloats + R"(</float_array></source><source id="s2"><float_array id="f2">)" + bigFloats +
             R"(<x/>)" + bigFloats + R"(</float_array></source><source id="s3"><float_array id="f3">)" +

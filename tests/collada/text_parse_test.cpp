@@ -3,8 +3,10 @@
 // rounding boundaries, junk, overflow, every separator) placed at every position of a text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -342,6 +344,108 @@ TEST(TextParse, TableCases) {
     EXPECT_TRUE(parseIntList(nullptr).empty());
     EXPECT_TRUE(std::signbit(parseFloatList("-0")[0]));
     EXPECT_TRUE(std::signbit(parseFloatList((std::string(80, ' ') + "-0.0 1").c_str())[0]));
+}
+
+// A list text handed to the list readers in parts of the lengths `partLength()` gives.
+template <typename T, typename PartLength>
+std::vector<T> readInParts(ListTextReader<T>& reader, const std::string& text, PartLength&& partLength) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = std::min(text.size() - at, partLength());
+        // A copy without a null behind it, as the XML parser's parts come.
+        const std::vector<char> part(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                     text.begin() + static_cast<std::ptrdiff_t>(at + length));
+        reader.add(part.data(), part.size());
+        at += length;
+    }
+    return reader.finish();
+}
+
+// Both readers, fed `text` in parts, read what the whole-text readers read.
+template <typename PartLength>
+void expectPartsReadLikeTheWhole(ListTextReader<float>& floats, ListTextReader<int32_t>& ints, const std::string& text,
+                                 PartLength&& partLength) {
+    ASSERT_EQ(bitsOf(readInParts(floats, text, partLength)), bitsOf(parseFloatList(text.c_str())))
+        << text.substr(0, 200);
+    ASSERT_EQ(readInParts(ints, text, partLength), parseIntList(text.c_str())) << text.substr(0, 200);
+}
+
+TEST(TextParse, ListsReadInPartsLikeTheWholeText) {
+    TokenMaker maker(1414);
+    // One reader pair for every text: what finish() leaves behind must not leak into the next.
+    ListTextReader<float> floats;
+    ListTextReader<int32_t> ints;
+    // Short texts cut at every position, in one-byte parts, and whole.
+    for (int i = 0; i < 300; ++i) {
+        const std::string text = maker.text(maker.below(6));
+        for (size_t cut = 0; cut <= text.size(); ++cut) {
+            size_t part = 0;
+            expectPartsReadLikeTheWhole(floats, ints, text, [&] { return part++ == 0 && cut > 0 ? cut : text.size(); });
+        }
+        expectPartsReadLikeTheWhole(floats, ints, text, [] { return size_t{1}; });
+    }
+    // Long texts in parts of random lengths, a few bytes to several blocks.
+    for (int i = 0; i < 100; ++i) {
+        const std::string text = maker.text(3000);
+        expectPartsReadLikeTheWhole(floats, ints, text, [&] { return 1 + maker.below(maker.chance(50) ? 24 : 9000); });
+    }
+}
+
+TEST(TextParse, LongTokensReadInPartsLikeTheWholeText) {
+    TokenMaker maker(99);
+    const std::string zeros(20000, '0');
+    const std::string digits = maker.digits(20000);
+    const std::string junk(30000, 'x');
+    // Tokens beyond the length at which a cut token is looked at again: numbers that end
+    // early, runs of leading zeros (shortened), runs of digits (kept whole), exponents and
+    // endings placed across that length.
+    std::vector<std::string> tokens = {
+        "12" + junk, "-" + junk, "+-5" + junk, "1e" + junk, "1e-" + junk, "inf" + junk, "infinity" + junk,
+        "nan(" + junk, "nan(" + junk + ")", "nan(" + junk + ")5", "-nan(" + junk + " 1",
+        zeros, "-" + zeros, "+-" + zeros + "7", "--" + zeros, zeros + "5", "-" + zeros + ".5e3", zeros + "1" + zeros,
+        zeros + "12345678901234567890", "+" + zeros + "x", "." + zeros + "1", "0." + zeros + "1",
+        "1" + zeros + "e-19990", "1" + zeros + "e-" + zeros + "19990", "1" + zeros, "-9" + zeros, digits,
+        digits + "." + digits + "e-20000", "0." + zeros + "1e" + std::to_string(20005), "1." + zeros + "1",
+    };
+    for (size_t at : {4080, 4090, 4093, 4094, 4095, 4096, 4097, 8191, 8192}) {
+        for (const char* ending : {"e5", "e-5", "e+", "e", ".5", "inf", "x", "5"}) {
+            tokens.push_back(std::string(at - 1, '1').insert(0, "0") + ending + junk);
+            tokens.push_back(std::string(at, '0') + ending);
+        }
+    }
+    ListTextReader<float> floats;
+    ListTextReader<int32_t> ints;
+    for (const std::string& token : tokens) {
+        SCOPED_TRACE(token.substr(0, 12) + "... (" + std::to_string(token.size()) + " bytes) ..." +
+                     token.substr(token.size() - std::min<size_t>(token.size(), 12)));
+        const std::string text = "1 " + token + " 2 " + token;
+        for (size_t most : {1, 7, 100, 4096, 50000}) {
+            expectPartsReadLikeTheWhole(floats, ints, text, [&] { return 1 + maker.below(most); });
+        }
+    }
+}
+
+TEST(TextParse, EndlessTokensKeepLittle) {
+    // Junk behind a number, or leading zeros, fed a megabyte at a time in small parts: the
+    // value is known early, so the reader keeps only the bytes since its last look.
+    for (const std::string& head : {std::string("12x"), std::string("-0"), std::string("0")}) {
+        const char fill = head == "12x" ? 'y' : '0';
+        ListTextReader<float> floats;
+        ListTextReader<int32_t> ints;
+        floats.add(head.data(), head.size());
+        ints.add(head.data(), head.size());
+        const std::string part(1000, fill);
+        for (int i = 0; i < 1000; ++i) {
+            floats.add(part.data(), part.size());
+            ints.add(part.data(), part.size());
+            ASSERT_LE(floats.keptBytes(), 8192u) << head;
+            ASSERT_LE(ints.keptBytes(), 8192u) << head;
+        }
+        floats.add(" 3", 2);
+        ints.add(" 3", 2);
+        const float value = head == "12x" ? 12.0f : 0.0f;
+        EXPECT_EQ(floats.finish(), (std::vector<float>{value, 3.0f})) << head;
+        EXPECT_EQ(ints.finish(), (std::vector<int32_t>{static_cast<int32_t>(value), 3})) << head;
+    }
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(TriStrip, FastAdjacencyMatchesQuadraticSearch) {
         const std::vector<uint16_t> indices = randomMesh(random, round);
         const uint32_t count = uint32_t(indices.size() / 3);
         const zum::TriangleAdjacency fast = zum::findTriangleNeighbours(indices, count);
-        const zum::TriangleAdjacency plain = zum::findTriangleNeighboursQuadratic(indices, count);
+        const zum::TriangleAdjacency plain = tri_strip_reference::findTriangleNeighboursQuadratic(indices, count);
         ASSERT_EQ(fast.neighbours, plain.neighbours) << "round " << round;
         ASSERT_EQ(fast.backSlot, plain.backSlot) << "round " << round;
     }
