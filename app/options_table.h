@@ -67,6 +67,14 @@ struct OptionRow {
     double panelMinimum = 0.0;  // a number field takes values in this range only
     double panelMaximum = 0.0;
 
+    // A copy with one field changed (defined before the builders below, which constant
+    // evaluation needs to see it).
+    template <typename T>
+    constexpr OptionRow With(T OptionRow::*field, T value) const {
+        OptionRow row = *this;
+        row.*field = value;
+        return row;
+    }
     constexpr OptionRow Switch(const char* name, int8_t position, const char* text,
                                std::span<const ValueLabel> labels = {}) const {
         return With(&OptionRow::switchName, name)
@@ -89,13 +97,6 @@ struct OptionRow {
     }
     constexpr OptionRow WrittenWhenSet() const { return With(&OptionRow::writtenWhenSet, true); }
     constexpr OptionRow PostExport() const { return With(&OptionRow::postExport, true); }
-    // A copy with one field changed.
-    template <typename T>
-    constexpr OptionRow With(T OptionRow::*field, T value) const {
-        OptionRow row = *this;
-        row.*field = value;
-        return row;
-    }
 
     SwitchKind switchKind() const {
         if (type == OptionType::Bool) return SwitchKind::Bool;
