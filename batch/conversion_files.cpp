@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/conversion_job.h"
 #include "batch/depfile.h"
 
 bool SendOutputToLog(const std::string& path) {
@@ -34,12 +33,4 @@ std::string RunningProgramPath(const std::string& fallback) {
     if (!error) return self.string();
     const std::filesystem::path absolute = std::filesystem::absolute(fallback, error);
     return error ? fallback : absolute.string();
-}
-
-void RecordEffectFiles(ConversionStages& stages, std::vector<std::string>& effectFiles, const std::string& folder) {
-    stages.build = [build = stages.build, &effectFiles, folder](const ExportOptionsRecord& options) {
-        std::unique_ptr<zum::ZumScene> scene = build ? build(options) : nullptr;
-        if (scene) effectFiles = EffectFilesOf(*scene, folder);
-        return scene;
-    };
 }

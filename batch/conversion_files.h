@@ -15,9 +15,3 @@ bool WriteDepfile(const std::string& path, const std::vector<std::string>& targe
 
 // The absolute path of the running program, or `fallback` when the system does not say.
 std::string RunningProgramPath(const std::string& fallback);
-
-struct ConversionStages;
-
-// Makes the stages' build step record the effect files the scene refers to in `effectFiles`,
-// as paths in `folder`, the output's folder where they are written.
-void RecordEffectFiles(ConversionStages& stages, std::vector<std::string>& effectFiles, const std::string& folder);

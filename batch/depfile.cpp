@@ -84,14 +84,3 @@ std::vector<std::string> DepfileTargets(std::string_view text) {
     finishWord();
     return targets;
 }
-
-std::vector<std::string> EffectFilesOf(const zum::ZumScene& scene, const std::string& folder) {
-    std::vector<std::string> files;
-    for (const zum::ZumMaterial& material : scene.materials) {
-        if (!material.effectFile || material.effectFile->empty()) continue;
-        std::string path = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-        path += *material.effectFile;
-        if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(std::move(path));
-    }
-    return files;
-}

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "scenelib/zum_scene.h"
 
 // The file text: every target, a colon, every prerequisite, a newline. Spaces, '#', '\' before
 // a space and '$' are escaped so that any path survives.
@@ -16,6 +15,3 @@ std::string FormatDepfile(const std::vector<std::string>& targets, const std::ve
 // Text in another form gives what it can; never more words than the text holds.
 std::vector<std::string> DepfileTargets(std::string_view text);
 
-// The effect files a converted scene refers to, in material order without repeats, as paths in
-// `folder` (effect files are written by bare name beside the output).
-std::vector<std::string> EffectFilesOf(const zum::ZumScene& scene, const std::string& folder);

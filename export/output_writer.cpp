@@ -1,5 +1,6 @@
 #include "export/output_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -135,7 +136,8 @@ void WriteEffectFiles(const std::vector<CEffectFileDescription>& files, const st
             ok = std::fclose(out) == 0 && ok;
         }
         if (ok) {
-            written.push_back(path);
+            // A name two materials share is written twice, the later text winning; it counts once.
+            if (std::find(written.begin(), written.end(), path) == written.end()) written.push_back(path);
             continue;
         }
         diagnostics.message("Failed to Open \"%s\" for writing.\n", file.fileName.c_str());
