@@ -14,6 +14,7 @@
 #include "collada/data_source.h"
 #include "collada/element.h"
 #include "collada/scene_description.h"
+#include "collada/scene_records.h"
 
 class CEl_Animation;
 class CEl_Channel;
@@ -85,5 +86,5 @@ std::vector<const CEl_Channel*> documentChannels(const CEl_Collada& document);
 // record gets one transform per frame, the node's transform elements in document order with
 // the animated values put in, as the record's transform is made. Sets the description's frame
 // range (both 0 without animated records). `options.frameRate` > 0 fixes the frame period.
-void sampleAnimations(const CEl_Collada& document, CSceneDescription& description, const ExportOptionsRecord& options,
-                      int32_t upAxisState, Diagnostics& diagnostics);
+void sampleAnimations(const CEl_Collada& document, CSceneDescription& description, const SceneRecords& records,
+                      const ExportOptionsRecord& options, int32_t upAxisState, Diagnostics& diagnostics);

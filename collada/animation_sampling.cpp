@@ -33,7 +33,7 @@ struct AnimatedNode {
 // The channels that drive a transform element of a node with a record, grouped by node in
 // first-seen order. Channels whose target resolves to nothing are left out silently.
 std::vector<AnimatedNode> bindChannels(const CElementRegistry& registry, std::span<const CEl_Channel* const> channels,
-                                       size_t recordCount, Diagnostics& diagnostics) {
+                                       const SceneRecords& records, size_t recordCount, Diagnostics& diagnostics) {
     std::vector<AnimatedNode> animated;
     std::unordered_map<const CEl_Node*, size_t> byNode;  // lookups only, never iterated
     for (const CEl_Channel* channel : channels) {
@@ -44,7 +44,7 @@ std::vector<AnimatedNode> bindChannels(const CElementRegistry& registry, std::sp
         if (!binding || binding->node->containerKind() != TypeVisualScene) continue;
         const TransformElement& element = binding->node->transformElements()[binding->element];
         if (binding->slots.first + binding->slots.count > element.values.size()) continue;
-        const int32_t record = binding->node->recordIndex();
+        const int32_t record = records.nodeRecord(*binding->node);
         if (record < 0 || static_cast<size_t>(record) >= recordCount) continue;
         std::optional<AnimationCurve> curve = channel->curve();
         if (!curve) continue;
@@ -76,12 +76,12 @@ void sampleNode(const AnimatedNode& animated, const FrameTiming& timing, int32_t
 
 }  // namespace
 
-void sampleAnimations(const CEl_Collada& document, CSceneDescription& description, const ExportOptionsRecord& options,
-                      int32_t upAxisState, Diagnostics& diagnostics) {
+void sampleAnimations(const CEl_Collada& document, CSceneDescription& description, const SceneRecords& records,
+                      const ExportOptionsRecord& options, int32_t upAxisState, Diagnostics& diagnostics) {
     description.firstFrame = 0;
     description.lastFrame = 0;
     const std::vector<const CEl_Channel*> channels = documentChannels(document);
-    const std::vector<AnimatedNode> animated = bindChannels(document.registry(), channels, description.nodes.size(), diagnostics);
+    const std::vector<AnimatedNode> animated = bindChannels(document.registry(), channels, records, description.nodes.size(), diagnostics);
     if (animated.empty()) return;
 
     std::vector<const AnimationCurve*> curves;

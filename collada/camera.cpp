@@ -56,26 +56,22 @@ namespace {
 
 // Record index of a camera's target node among the scene's records, or -1. Nodes inside
 // library_nodes index the builder's library list, which a camera block must not point into.
-int32_t TargetRecordIndex(const CEl_Camera& camera) {
+int32_t TargetRecordIndex(const CEl_Camera& camera, const SceneRecords& records) {
     const CEl_Node* target = camera.targetNode();
     if (!target || target->containerKind() != TypeVisualScene) return -1;
-    return target->recordIndex();
+    return records.nodeRecord(*target);
 }
 
 }  // namespace
 
-bool fillCamera(CEl_Base& element, CCameraDescription& block) {
-    auto* camera = dynamic_cast<CEl_Camera*>(&element);
-    CEl_Perspective* perspective = camera ? camera->perspective() : nullptr;
+bool fillCamera(const CEl_Base& element, CCameraDescription& block, const SceneRecords& records) {
+    const auto* camera = dynamic_cast<const CEl_Camera*>(&element);
+    const CEl_Perspective* perspective = camera ? camera->perspective() : nullptr;
     if (!perspective) return false;
     block.far = perspective->zfar;
     block.near = perspective->znear;
-    if (perspective->fromXFov) {
-        perspective->fov *= perspective->aspectRatio;
-        perspective->fromXFov = false;
-    }
-    block.fov = perspective->fov;
-    const int32_t target = TargetRecordIndex(*camera);
+    block.fov = perspective->fromXFov ? perspective->fov * perspective->aspectRatio : perspective->fov;
+    const int32_t target = TargetRecordIndex(*camera, records);
     if (target >= 0) {
         block.targetIndex = target;
         block.hasTarget = 1;
@@ -86,12 +82,12 @@ bool fillCamera(CEl_Base& element, CCameraDescription& block) {
     return true;
 }
 
-void linkCameraTarget(CEl_Node& cameraNode, CSceneDescription& description) {
-    const int32_t index = cameraNode.recordIndex();
+void linkCameraTarget(const CEl_Node& cameraNode, CSceneDescription& description, const SceneRecords& records) {
+    const int32_t index = records.nodeRecord(cameraNode);
     if (index < 0 || static_cast<size_t>(index) >= description.nodes.size()) return;
     CCameraDescription& block = description.nodes[static_cast<size_t>(index)].camera;
     if (block.targetIndex != -1) return;
     auto* instance = dynamic_cast<CEl_Instance*>(cameraNode.instance());
     auto* camera = instance ? dynamic_cast<CEl_Camera*>(instance->target()) : nullptr;
-    if (camera) block.targetIndex = TargetRecordIndex(*camera);
+    if (camera) block.targetIndex = TargetRecordIndex(*camera, records);
 }

@@ -7,6 +7,7 @@
 
 #include "collada/element.h"
 #include "collada/scene_description.h"
+#include "collada/scene_records.h"
 
 class CEl_Node;
 
@@ -44,9 +45,9 @@ private:
 };
 
 // Fills `block` from a perspective camera; false for anything else. An xfov is turned into
-// the stored field of view once (times the aspect ratio), so a camera instanced twice is
-// not scaled twice. The target is linked when its node already has a record in a visual scene.
-bool fillCamera(CEl_Base& camera, CCameraDescription& block);
+// the field of view (times the aspect ratio). The target is linked when its node already has a
+// record (in `records`) in a visual scene.
+bool fillCamera(const CEl_Base& camera, CCameraDescription& block, const SceneRecords& records);
 // For a camera node's record whose target is still unlinked, the target node's record index
 // (possibly still -1). Leaves hasTarget alone.
-void linkCameraTarget(CEl_Node& cameraNode, CSceneDescription& description);
+void linkCameraTarget(const CEl_Node& cameraNode, CSceneDescription& description, const SceneRecords& records);

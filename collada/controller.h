@@ -76,7 +76,7 @@ private:
 
 // vertex_weights: vcount and v lists with the JOINT and WEIGHT inputs. Reads every index
 // from the file against the list it indexes.
-class CEl_Vertex_Weights : public CEl_Base, public SkinVertexSource {
+class CEl_Vertex_Weights : public CEl_Base {
 public:
     CEl_Vertex_Weights() : CEl_Base(TypeVertexWeights) {}
     bool setAttribute(const char* name, const char* value) override;
@@ -85,10 +85,15 @@ public:
     // of joint names.
     bool resolve(CElementRegistry* registry) override;
 
-    // Set by the skin before extraction.
-    void setJoints(const std::vector<zum::Matrix>* skinningMatrices, const std::vector<CEl_Node*>* jointNodes);
-    bool skinVertex(int32_t positionIndex, PrimitiveVertex& corner, std::vector<std::vector<CBoneInfluence>>& vertices,
-                    Diagnostics& diagnostics) override;
+    struct Influence {
+        int64_t joint;  // index into the joint names, as the file has it (may be out of range)
+        float weight;
+    };
+    // The influences of position `positionIndex`: at most four (beyond four, heavier ones push
+    // lighter ones out), their weights rescaled to sum to one. Warns once when it drops or
+    // rescales. False, warning nothing, when the position has no entry or the weights are not
+    // linked.
+    bool influencesOf(int32_t positionIndex, std::vector<Influence>& kept, Diagnostics& diagnostics) const;
 
     int32_t count() const { return count_; }
     int32_t jointNameCount() const { return jointNameCount_; }
@@ -106,8 +111,6 @@ private:
     std::vector<int32_t> v_;
     int32_t inputCount_ = 0;
     int32_t jointNameCount_ = 0;
-    const std::vector<zum::Matrix>* skinningMatrices_ = nullptr;
-    const std::vector<CEl_Node*>* jointNodes_ = nullptr;
 };
 
 class CEl_Skin : public CEl_Base {

@@ -29,7 +29,7 @@ bool extractMorphedMesh(const CEl_Morph& morph, const CEl_Instance_Controller& i
     if (!base || recordIndex < 0 || static_cast<size_t>(recordIndex) >= records.size()) return false;
     bool extracted = false;
     if (base->typeId() == TypeGeometry) {
-        extracted = extractMesh(*static_cast<CEl_Geometry*>(base), recordIndex, records, node.recordIndices(),
+        extracted = extractMesh(*static_cast<CEl_Geometry*>(base), recordIndex, records, context.records.subMeshRecords(node),
                                 instance.bindings(), nullptr, context);
     } else if (base->typeId() == TypeController && static_cast<CEl_Controller*>(base)->skin()) {
         extracted = extractSkinnedMesh(*static_cast<CEl_Controller*>(base)->skin(), instance, node, recordIndex,

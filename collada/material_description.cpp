@@ -34,7 +34,5 @@ int32_t buildMaterial(CEl_Base& element, CSceneDescription& description, const E
         if (effect->profileGlsl()) composeEffectFile(record, *material, description.effectFiles);
     }
     description.materials.push_back(std::move(record));
-    const auto index = static_cast<int32_t>(description.materials.size() - 1);
-    material->setIndex(index);
-    return index;
+    return static_cast<int32_t>(description.materials.size() - 1);
 }

@@ -9,25 +9,16 @@
 #include "platform/parallel_for.h"
 #include "collada/text_parse.h"
 
-int32_t lookupMaterialIndex(const std::vector<CEl_Instance_Material*>& bindings, const char* symbol) {
-    if (!symbol) return -1;
-    for (const CEl_Instance_Material* binding : bindings) {
-        if (!binding || !equalsExact(binding->symbol(), symbol)) continue;
-        return binding->material() ? binding->material()->index() : -1;
-    }
-    return -1;
-}
-
 namespace {
 
-// Material index per binding symbol, the first binding of a symbol winning as in the lookup;
-// built once per geometry so many groups and bindings stay linear.
+// Material record per binding symbol, the first binding of a symbol winning; built once per
+// geometry so many groups and bindings stay linear.
 class BindingTable {
 public:
-    explicit BindingTable(const std::vector<CEl_Instance_Material*>& bindings) {
+    BindingTable(const std::vector<CEl_Instance_Material*>& bindings, const SceneRecords& records) {
         for (const CEl_Instance_Material* binding : bindings) {
             if (!binding || !binding->symbol()) continue;
-            const int32_t index = binding->material() ? binding->material()->index() : -1;
+            const int32_t index = binding->material() ? records.materialRecord(*binding->material()) : -1;
             bySymbol_.emplace(binding->symbol(), index);
         }
     }
@@ -235,7 +226,8 @@ ExtractedGroups extractGroups(const std::vector<CEl_Primitive*>& primitives, con
         CNodeDescription record;
         SceneDecisions decisions;
         Diagnostics unused;  // what it logs is known from the flags below
-        MeshExtractionContext context{options, decisions, unused, upAxisState};
+        SceneRecords none;   // a group alone needs no material or joint
+        MeshExtractionContext context{options, decisions, unused, none, upAxisState};
         extractCorners(*primitives[i], record, nullptr, context);
         results[i].mesh = std::move(record.mesh);
         results[i].droppedTexCoordSets = primitives[i]->droppedTexCoordSets();
@@ -249,7 +241,7 @@ ExtractedGroups extractGroups(const std::vector<CEl_Primitive*>& primitives, con
 bool extractPrimitive(CEl_Primitive& primitive, CNodeDescription& record,
                       const std::vector<CEl_Instance_Material*>& bindings, SkinVertexSource* skin,
                       MeshExtractionContext& context) {
-    return extractPrimitiveWith(primitive, record, BindingTable(bindings), skin, context);
+    return extractPrimitiveWith(primitive, record, BindingTable(bindings, context.records), skin, context);
 }
 
 bool extractMesh(CEl_Geometry& geometry, int32_t recordIndex, std::vector<CNodeDescription>& records,
@@ -263,7 +255,7 @@ bool extractMesh(CEl_Geometry& geometry, int32_t recordIndex, std::vector<CNodeD
         return false;
     }
 
-    const BindingTable table(bindings);
+    const BindingTable table(bindings, context.records);
     if (groups.size() == 1) {
         extractPrimitiveWith(*groups.front(), records[static_cast<size_t>(recordIndex)], table, skin, context);
         records[static_cast<size_t>(recordIndex)].kind = NodeRecordMesh;

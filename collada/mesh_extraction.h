@@ -15,6 +15,7 @@
 #include "collada/scene_description.h"
 #include "collada/scene_decisions.h"
 #include "collada/scene_graph.h"
+#include "collada/scene_records.h"
 
 // Skin data source for extraction (the skin controller's vertex weights). For the raw
 // position index of a corner it replaces the corner's position and normal by the skinned
@@ -42,6 +43,9 @@ struct MeshExtractionContext {
     const ExportOptionsRecord& options;
     SceneDecisions& decisions;  // normalsDropped may be set on the way
     Diagnostics& diagnostics;
+    // Where the walk put nodes and materials: materials and skin joints are looked up here, and
+    // a node's sub-mesh records are added here.
+    SceneRecords& records;
     int32_t upAxisState = 0;  // the document's axes, converted to the output's
     // Groups extracted beforehand, taken in place of extracting them again when they still
     // match (no skin, a fresh record, normals not switched off since); may be null.
@@ -53,11 +57,8 @@ ExtractedGroups extractGroups(const std::vector<CEl_Primitive*>& primitives, con
                               int32_t upAxisState);
 
 
-// Material index of the first binding whose symbol equals `symbol` (case-sensitive): the
-// index of its resolved material, -1 without a match, symbol or resolved material.
-int32_t lookupMaterialIndex(const std::vector<CEl_Instance_Material*>& bindings, const char* symbol);
-
-// One primitive group into record `record`. `skin` may be null.
+// One primitive group into record `record`, with the material of the first binding whose symbol
+// is the group's (case-sensitive; -1 without one). `skin` may be null.
 bool extractPrimitive(CEl_Primitive& primitive, CNodeDescription& record,
                       const std::vector<CEl_Instance_Material*>& bindings, SkinVertexSource* skin,
                       MeshExtractionContext& context);

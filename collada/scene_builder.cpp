@@ -33,7 +33,7 @@ std::string RecordName(const CEl_Base& element, size_t index) {
 
 }  // namespace
 
-std::optional<DescribedScene> describeScene(CEl_Collada& document, const ExportOptionsRecord& options,
+std::optional<DescribedScene> describeScene(const CEl_Collada& document, const ExportOptionsRecord& options,
                                             Diagnostics& diagnostics) {
     CSceneBuilder builder;
     if (!builder.buildDescription(&document, options, diagnostics)) return std::nullopt;
@@ -41,7 +41,11 @@ std::optional<DescribedScene> describeScene(CEl_Collada& document, const ExportO
 }
 
 int32_t CSceneBuilder::buildMaterial(CEl_Base& material) {
-    if (hooks_.buildMaterial) return hooks_.buildMaterial(material, description_, *options_);
+    if (hooks_.buildMaterial) {
+        const int32_t index = hooks_.buildMaterial(material, description_, *options_);
+        records_.setMaterialRecord(material, index);
+        return index;
+    }
     // Without the material reader: a record with the material's name and default values, so
     // that meshes still find their material by index.
     const char* name = material.getName() ? material.getName() : material.getId();
@@ -50,7 +54,7 @@ int32_t CSceneBuilder::buildMaterial(CEl_Base& material) {
     record.name = name;
     description_.materials.push_back(std::move(record));
     const auto index = static_cast<int32_t>(description_.materials.size() - 1);
-    if (auto* base = dynamic_cast<CEl_MaterialBase*>(&material)) base->setIndex(index);
+    records_.setMaterialRecord(material, index);
     return index;
 }
 
@@ -59,10 +63,9 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
     if (node->containerKind() == TypeVisualScene) list = &description_.nodes;
     if (node->containerKind() == TypeLibraryNodes) list = &library_;
     if (!list) return {};
-    const int32_t parentIndex = parentNode ? parentNode->recordIndex() : -1;
+    const int32_t parentIndex = parentNode ? records_.nodeRecord(*parentNode) : -1;
 
-    if (node->recordIndex() >= 0) {
-        const int32_t index = node->recordIndex();
+    if (const int32_t index = records_.nodeRecord(*node); index >= 0) {
         if (parentNode && ValidIndex(index, list->size()) && (*list)[index].parentIndex != parentIndex)
             (*list)[index].parentIndex = parentIndex;
         return {index, true, true};
@@ -77,16 +80,17 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
         instanced && instanced->containerKind() == TypeVisualScene && node->containerKind() == TypeVisualScene
             ? instanced
             : nullptr;
-    if (instanced && !(instanced->containerKind() == TypeLibraryNodes && ValidIndex(instanced->recordIndex(), library_.size())))
+    const int32_t instancedRecord = instanced ? records_.nodeRecord(*instanced) : -1;
+    if (instanced && !(instanced->containerKind() == TypeLibraryNodes && ValidIndex(instancedRecord, library_.size())))
         instanced = nullptr;
     if (instanced) {
-        record = library_[instanced->recordIndex()];
-        if (list == &description_.nodes) noteLibraryCopy(instanced->recordIndex(), e);
+        record = library_[static_cast<size_t>(instancedRecord)];
+        if (list == &description_.nodes) noteLibraryCopy(instancedRecord, e);
     }
     record.name = RecordName(*node, static_cast<size_t>(e));
     record.index = e;
     record.parentIndex = parentIndex;
-    node->setRecordIndex(e);
+    records_.setNodeRecord(*node, e);
     // An instanced library node keeps its own transform under the instancing node's: the record
     // stands for both, and the copied children hang under it as under the library node.
     const zum::Matrix local = instanced ? recordLocalMatrix(*node, node->localMatrix()) : node->localMatrix();
@@ -117,7 +121,7 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
                 if (geometry->primitiveCount() > 1) list->reserve(list->size() + size_t(geometry->primitiveCount()));
                 MeshExtractionContext context = extractionContext();
                 context.extracted = &extracted_;  // made for the nodes that instance a geometry
-                extractMesh(*geometry, e, *list, node->recordIndices(), instance->bindings(), nullptr, context);
+                extractMesh(*geometry, e, *list, records_.subMeshRecords(*node), instance->bindings(), nullptr, context);
             }
             break;
         }
@@ -145,7 +149,7 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
         case NodeCamera: {
             auto* instance = dynamic_cast<CEl_Instance*>(node->instance());
             CEl_Base* camera = instance ? instance->target() : nullptr;
-            if (camera && hooks.fillCamera && hooks.fillCamera(*camera, record.camera)) {
+            if (camera && hooks.fillCamera && hooks.fillCamera(*camera, record.camera, records_)) {
                 record.kind = NodeRecordCamera;
                 list->push_back(std::move(record));
                 made = true;
@@ -171,7 +175,7 @@ CSceneBuilder::NodeResult CSceneBuilder::buildOneNode(CEl_Node* node, CEl_Node* 
             break;
     }
     if (made && (node->kind() == NodeGeometry || node->kind() == NodeController)) keepShearOfLeaf(*node, *list, e);
-    if (!made) node->setRecordIndex(-1);
+    if (!made) records_.setNodeRecord(*node, -1);
     return {made ? e : -1, made, true};
 }
 
@@ -227,14 +231,15 @@ void CSceneBuilder::copyLibrarySubtree(CEl_Node* target, int32_t parentRecord) {
         const Pending pending = stack.back();
         stack.pop_back();
         CEl_Node* node = pending.node;
-        if (!node || node->containerKind() != TypeLibraryNodes || !ValidIndex(node->recordIndex(), library_.size()))
+        const int32_t libraryRecord = node ? records_.nodeRecord(*node) : -1;
+        if (!node || node->containerKind() != TypeLibraryNodes || !ValidIndex(libraryRecord, library_.size()))
             continue;
         if (!roomForCopies()) return;
         const auto copyIndex = static_cast<int32_t>(records.size());
-        CNodeDescription copy = library_[node->recordIndex()];
+        CNodeDescription copy = library_[static_cast<size_t>(libraryRecord)];
         copy.index = copyIndex;
         copy.parentIndex = pending.parentRecord;
-        noteLibraryCopy(node->recordIndex(), copyIndex);
+        noteLibraryCopy(libraryRecord, copyIndex);
         if (node->kind() == NodeController) placeLibrarySkin(copy, worldOfRecord(pending.parentRecord));
         records.push_back(std::move(copy));
         copyExtraRecords(library_, *node, copyIndex);
@@ -254,10 +259,11 @@ void CSceneBuilder::copySceneSubtree(const CEl_Node& target, int32_t parentRecor
         stack.pop_back();
         const CEl_Node* node = pending.node;
         int32_t parentForChildren = pending.parentRecord;
-        if (node && ValidIndex(node->recordIndex(), records.size())) {
+        const int32_t original = node ? records_.nodeRecord(*node) : -1;
+        if (ValidIndex(original, records.size())) {
             if (!roomForCopies()) return;
             const auto copyIndex = static_cast<int32_t>(records.size());
-            CNodeDescription copy = records[static_cast<size_t>(node->recordIndex())];
+            CNodeDescription copy = records[static_cast<size_t>(original)];
             copy.index = copyIndex;
             copy.parentIndex = pending.parentRecord;
             records.push_back(std::move(copy));
@@ -278,7 +284,7 @@ void CSceneBuilder::keepShearOfLeaf(const CEl_Node& node, std::vector<CNodeDescr
     const std::optional<zum::Matrix> leftOver = recordLeftOver(exact, list[static_cast<size_t>(record)].transform, upAxis_);
     if (!leftOver) return;
     applyLeftOver(list[static_cast<size_t>(record)].mesh, *leftOver);
-    for (int32_t extra : node.recordIndices())
+    for (int32_t extra : records_.subMeshRecords(node))
         if (ValidIndex(extra, list.size())) applyLeftOver(list[static_cast<size_t>(extra)].mesh, *leftOver);
 }
 
@@ -346,7 +352,7 @@ bool CSceneBuilder::roomForCopies() {
 void CSceneBuilder::copyExtraRecords(const std::vector<CNodeDescription>& from, const CEl_Node& node,
                                      int32_t parentRecord) {
     std::vector<CNodeDescription>& records = description_.nodes;
-    for (int32_t extra : node.recordIndices()) {
+    for (int32_t extra : records_.subMeshRecords(node)) {
         if (!ValidIndex(extra, from.size())) continue;
         // Copied before the append, which may move `from` when it is the scene's own list.
         CNodeDescription sub = from[static_cast<size_t>(extra)];
@@ -358,7 +364,7 @@ void CSceneBuilder::copyExtraRecords(const std::vector<CNodeDescription>& from, 
     }
 }
 
-bool CSceneBuilder::buildDescription(CEl_Collada* document, const ExportOptionsRecord& options,
+bool CSceneBuilder::buildDescription(const CEl_Collada* document, const ExportOptionsRecord& options,
                                      Diagnostics& diagnostics) {
     document_ = document;
     options_ = &options;
@@ -375,23 +381,14 @@ bool CSceneBuilder::buildDescription(CEl_Collada* document, const ExportOptionsR
     library_.clear();
     libraryCopies_.clear();
     const std::vector<CEl_Base*>& nodes = document->registry().list(TypeNode);
-    // A document may be built more than once; records of an earlier build do not count.
-    for (CEl_Base* element : nodes) {
-        if (auto* node = dynamic_cast<CEl_Node*>(element)) {
-            node->setRecordIndex(-1);
-            node->recordIndices().clear();
-        }
-    }
+    records_ = SceneRecords{};
     // Library nodes learn where the scene first instances them, for skins whose joints live there.
-    for (CEl_Base* element : nodes)
-        if (auto* node = dynamic_cast<CEl_Node*>(element)) node->setPlacedUnder(nullptr);
     for (CEl_Base* element : nodes) {
         auto* node = dynamic_cast<CEl_Node*>(element);
         CEl_Node* target = node && node->containerKind() == TypeVisualScene ? InstancedNode(*node) : nullptr;
-        if (target && target->containerKind() == TypeLibraryNodes && !target->placedUnder()) target->setPlacedUnder(node);
+        if (target && target->containerKind() == TypeLibraryNodes && !records_.placedUnder(*target))
+            records_.setPlacedUnder(*target, *node);
     }
-    for (CEl_Base* element : document->registry().list(TypeMaterial))
-        if (auto* material = dynamic_cast<CEl_MaterialBase*>(element)) material->setIndex(-1);
 
     for (CEl_Base* library : document->libraries(TypeLibraryMaterials))
         for (CEl_Base* material : library->children())
@@ -405,7 +402,7 @@ bool CSceneBuilder::buildDescription(CEl_Collada* document, const ExportOptionsR
     // Joints and plain nodes first, in document order, as roots.
     for (CEl_Base* element : nodes) {
         auto* node = dynamic_cast<CEl_Node*>(element);
-        if (node && (node->kind() == NodePlain || node->kind() == NodeJoint) && node->recordIndex() < 0)
+        if (node && (node->kind() == NodePlain || node->kind() == NodeJoint) && records_.nodeRecord(*node) < 0)
             buildNode(node, nullptr, false);
     }
     // Every node library: a document may hold several.
@@ -423,13 +420,13 @@ bool CSceneBuilder::buildDescription(CEl_Collada* document, const ExportOptionsR
     if (hooks.linkCameraTarget) {
         for (CEl_Base* element : nodes) {
             auto* node = dynamic_cast<CEl_Node*>(element);
-            if (node && node->kind() == NodeCamera && node->recordIndex() >= 0 &&
+            if (node && node->kind() == NodeCamera && records_.nodeRecord(*node) >= 0 &&
                 node->containerKind() == TypeVisualScene)
-                hooks.linkCameraTarget(*node, description_);
+                hooks.linkCameraTarget(*node, description_, records_);
         }
     }
     if (document->library(TypeLibraryAnimations)) {
-        if (hooks.sampleAnimations) hooks.sampleAnimations(*document, description_, options, upAxis_, diagnostics);
+        if (hooks.sampleAnimations) hooks.sampleAnimations(*document, description_, records_, options, upAxis_, diagnostics);
     } else {
         decisions_.animationDropped = true;
     }

@@ -35,7 +35,7 @@ struct DescribedScene {
 
 // The describe stage of a conversion: the description of `document` under `options`; nothing
 // when the document has no scene or no resolved visual scene.
-std::optional<DescribedScene> describeScene(CEl_Collada& document, const ExportOptionsRecord& options,
+std::optional<DescribedScene> describeScene(const CEl_Collada& document, const ExportOptionsRecord& options,
                                             Diagnostics& diagnostics);
 
 class CSceneBuilder {
@@ -47,7 +47,7 @@ public:
     // Builds the description of `document` under `options`; what the document switches off
     // (normals for a mesh without them, animation without animations) is kept in decisions().
     // False without a document, scene or resolved visual scene.
-    bool buildDescription(CEl_Collada* document, const ExportOptionsRecord& options, Diagnostics& diagnostics);
+    bool buildDescription(const CEl_Collada* document, const ExportOptionsRecord& options, Diagnostics& diagnostics);
 
     // Record index of `node` (in its container's list) or -1; with `recurse` the node's
     // children follow, hung under this node's record or, without one, under `parentNode`'s.
@@ -56,6 +56,8 @@ public:
     const CSceneDescription& description() const { return description_; }
     CSceneDescription& description() { return description_; }
     const SceneDecisions& decisions() const { return decisions_; }
+    // Where the last build put the document's nodes and materials.
+    const SceneRecords& records() const { return records_; }
     // Records of the nodes inside library_nodes.
     const std::vector<CNodeDescription>& libraryRecords() const { return library_; }
 
@@ -78,16 +80,17 @@ private:
     void copySceneSubtree(const CEl_Node& target, int32_t parentRecord);
 
     // What one extraction needs, pointing into this build.
-    MeshExtractionContext extractionContext() { return {*options_, decisions_, *diagnostics_, upAxis_}; }
+    MeshExtractionContext extractionContext() { return {*options_, decisions_, *diagnostics_, records_, upAxis_}; }
     // Extracts every group of a geometry that a node instances, side by side, for the walk to take.
     void extractInstancedGroups();
 
     SceneBuilderHooks hooks_;
     CSceneDescription description_;
     SceneDecisions decisions_;
+    SceneRecords records_;
     ExtractedGroups extracted_;  // during buildDescription only
     std::vector<CNodeDescription> library_;
-    CEl_Collada* document_ = nullptr;
+    const CEl_Collada* document_ = nullptr;
     const ExportOptionsRecord* options_ = nullptr;
     Diagnostics* diagnostics_ = nullptr;
     int32_t upAxis_ = 0;

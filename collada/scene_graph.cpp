@@ -313,11 +313,11 @@ zum::Matrix recordLocalMatrix(const CEl_Node& node, const zum::Matrix& ownLocal)
     return zum::matrixMultiply(library->localMatrix(), ownLocal);
 }
 
-zum::Matrix sceneWorldMatrix(const CEl_Node& node) {
+zum::Matrix sceneWorldMatrix(const CEl_Node& node, const SceneRecords& records) {
     zum::Matrix world = node.localMatrix();
     for (const CEl_Node* at = &node; at; at = at->parentNode()) {
         if (at != &node) world = zum::matrixMultiply(world, at->localMatrix());
-        if (const CEl_Node* instancing = at->placedUnder())
+        if (const CEl_Node* instancing = records.placedUnder(*at))
             return zum::matrixMultiply(world, instancing->worldMatrix());
     }
     return world;

@@ -11,6 +11,7 @@
 #include "collada/element.h"
 #include "collada/node_transform.h"
 #include "collada/scene_description.h"
+#include "collada/scene_records.h"
 #include "scenelib/math.h"
 
 // up_axis: "X_UP" 0, "Y_UP" 1, "Z_UP" 2 (case ignored); any other text keeps the value and
@@ -57,20 +58,16 @@ private:
 
 class CEl_Instance_Material;
 
-// What a material element offers to the material bindings: its index among the material
-// records (-1 until the scene builder gives it one) and the bindings that name it. The
+// What a material element offers to the material bindings: the bindings that name it. The
 // material class proper derives from this.
 class CEl_MaterialBase : public CEl_Base {
 public:
     explicit CEl_MaterialBase(int32_t typeId = TypeMaterial) : CEl_Base(typeId) {}
-    int32_t index() const { return index_; }
-    void setIndex(int32_t index) { index_ = index; }
     const std::vector<CEl_Instance_Material*>& bindings() const { return bindings_; }
     // Appends a binding once (resolve may run twice).
     void addBinding(CEl_Instance_Material* binding);
 
 private:
-    int32_t index_ = -1;
     std::vector<CEl_Instance_Material*> bindings_;
     std::unordered_set<const CEl_Instance_Material*> known_;  // membership only, never iterated
 };
@@ -167,20 +164,11 @@ public:
     int32_t isJoint() const { return isJoint_; }
     int32_t kind() const { return kind_; }
     int32_t containerKind() const { return containerKind_; }
-    int32_t recordIndex() const { return recordIndex_; }
-    void setRecordIndex(int32_t index) { recordIndex_ = index; }
     CEl_Base* instance() const { return instance_; }
     CEl_Node* parentNode() const { return parentNode_; }
     const std::vector<CEl_Node*>& childNodes() const { return childNodes_; }
     // The transform elements as written, with their sids.
     const std::vector<TransformElement>& transformElements() const { return elements_; }
-    // Extra records made for this node (sub-meshes).
-    std::vector<int32_t>& recordIndices() { return recordIndices_; }
-    const std::vector<int32_t>& recordIndices() const { return recordIndices_; }
-    // For a node of a node library: the scene node whose instance_node first brings it into the
-    // scene (null when none does). Set by the scene builder before it walks the nodes.
-    const CEl_Node* placedUnder() const { return placedUnder_; }
-    void setPlacedUnder(const CEl_Node* node) { placedUnder_ = node; }
 
 private:
     bool addTransform(TransformElementKind kind, const CEl_Base& child);
@@ -189,13 +177,10 @@ private:
     int32_t kind_ = NodePlain;
     int32_t containerKind_;
     zum::Matrix local_;
-    int32_t recordIndex_ = -1;
     CEl_Base* instance_ = nullptr;
     CEl_Node* parentNode_;
     std::vector<TransformElement> elements_;
-    std::vector<int32_t> recordIndices_;
     std::vector<CEl_Node*> childNodes_;
-    const CEl_Node* placedUnder_ = nullptr;
 };
 
 // A node record's transform from a node's local matrix: decomposed (affine polar
@@ -205,9 +190,9 @@ private:
 // own axes with the document's, so that it still looks down its -Z afterwards.
 CTransformDescription nodeRecordTransform(const zum::Matrix& local, int32_t upAxisState, bool viewsAlongZ = false);
 // A node's world matrix in the scene: for a node inside a node library, its chain up to the
-// library node an instance_node brings into the scene, then that instancing node's world (the
-// library chain alone when no instance does).
-zum::Matrix sceneWorldMatrix(const CEl_Node& node);
+// library node an instance_node brings into the scene (as `records` knows it), then that
+// instancing node's world (the library chain alone when no instance does).
+zum::Matrix sceneWorldMatrix(const CEl_Node& node, const SceneRecords& records);
 
 // The local matrix a node's record stands for, given the node's own local matrix: a node
 // that instances a library node also carries that node's own transform, applied first.

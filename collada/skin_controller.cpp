@@ -90,29 +90,16 @@ bool CEl_Vertex_Weights::resolve(CElementRegistry* registry) {
     return weights_ != nullptr && isNameArray(joints);
 }
 
-void CEl_Vertex_Weights::setJoints(const std::vector<zum::Matrix>* skinningMatrices,
-                                   const std::vector<CEl_Node*>* jointNodes) {
-    skinningMatrices_ = skinningMatrices;
-    jointNodes_ = jointNodes;
-}
-
 float CEl_Vertex_Weights::weight(int64_t index) const {
     return weights_ ? weights_->value(index) : 0.0f;  // beyond the array reads 0
 }
 
-bool CEl_Vertex_Weights::skinVertex(int32_t positionIndex, PrimitiveVertex& corner,
-                                    std::vector<std::vector<CBoneInfluence>>& vertices, Diagnostics& diagnostics) {
+bool CEl_Vertex_Weights::influencesOf(int32_t positionIndex, std::vector<Influence>& kept,
+                                      Diagnostics& diagnostics) const {
+    kept.clear();
     if (positionIndex < 0 || static_cast<size_t>(positionIndex) >= vcount_.size()) return false;
-    if (!weights_ || starts_.size() != vcount_.size() || v_.empty() || !jointInput_ || !skinningMatrices_ ||
-        !jointNodes_) {
-        return false;
-    }
-    if (!corner.hasPosition && !corner.hasNormal) return false;
+    if (!weights_ || starts_.size() != vcount_.size() || v_.empty() || !jointInput_) return false;
 
-    struct Influence {
-        int64_t joint;
-        float weight;
-    };
     const int32_t n = vcount_[static_cast<size_t>(positionIndex)];
     const int64_t start = starts_[static_cast<size_t>(positionIndex)];
     const int32_t jointOffset = jointInput_->offset();
@@ -120,7 +107,6 @@ bool CEl_Vertex_Weights::skinVertex(int32_t positionIndex, PrimitiveVertex& corn
     auto vAt = [&](int64_t at) -> int64_t {
         return (at >= 0 && at < static_cast<int64_t>(v_.size())) ? v_[static_cast<size_t>(at)] : -1;
     };
-    std::vector<Influence> kept;
     for (int32_t k = 0; k < n; ++k) {
         const int64_t at = start + static_cast<int64_t>(k) * inputCount_;
         const Influence influence{vAt(at + jointOffset), weight(vAt(at + weightOffset))};
@@ -146,39 +132,6 @@ bool CEl_Vertex_Weights::skinVertex(int32_t positionIndex, PrimitiveVertex& corn
         // Rescaling weights that already sum to one changes nothing worth a warning.
         if (std::fabs(sum - 1.0f) > 0.00001f) diagnostics.warnOnce(kWarnRescaledBoneWeights);
     }
-
-    std::vector<CBoneInfluence> list;
-    std::array<float, 3> position{0, 0, 0};
-    std::array<float, 3> normal{0, 0, 0};
-    for (const Influence& influence : kept) {
-        if (influence.joint < 0 || influence.joint >= jointNameCount_ ||
-            influence.joint >= static_cast<int64_t>(jointNodes_->size()) ||
-            influence.joint >= static_cast<int64_t>(skinningMatrices_->size())) {
-            continue;
-        }
-        const CEl_Node* joint = (*jointNodes_)[static_cast<size_t>(influence.joint)];
-        if (!joint) continue;
-        const zum::Matrix& s = (*skinningMatrices_)[static_cast<size_t>(influence.joint)];
-        const float w = influence.weight;
-        // A joint of a node library reaches the scene through the instances of its library node.
-        const bool inLibrary = joint->containerKind() == TypeLibraryNodes && joint->recordIndex() >= 0;
-        list.push_back({inLibrary ? libraryBoneCode(joint->recordIndex()) : joint->recordIndex(), w});
-        const std::array<float, 3>& p = corner.position;
-        const std::array<float, 3>& q = corner.normal;
-        for (size_t j = 0; j < 3; ++j) {
-            position[j] += w * (p[0] * s[j] + p[1] * s[4 + j] + p[2] * s[8 + j] + s[12 + j]);
-            normal[j] += w * (q[0] * s[j] + q[1] * s[4 + j] + q[2] * s[8 + j]);
-        }
-    }
-    // Influences of joints that name no node are skipped; the others share the whole weight,
-    // so the vertex does not shrink towards the origin. Without any, the vertex has no skin.
-    float applied = 0;
-    for (const CBoneInfluence& influence : list) applied += influence.weight;
-    if (list.empty() || !(applied > 0)) return false;
-    for (size_t j = 0; j < 3; ++j) position[j] /= applied;
-    if (corner.hasPosition) corner.position = position;
-    if (corner.hasNormal) corner.normal = normal;  // normalised later by the extraction
-    vertices.push_back(std::move(list));
     return true;
 }
 
@@ -292,6 +245,60 @@ std::vector<CEl_Node*> instanceJoints(const CEl_Skin& skin, const CEl_Instance_C
     return joints;
 }
 
+// The skin data of one skinned extraction: each corner's position and normal moved to the bind
+// pose by its influences' skinning matrices, and the influences turned into bones (the joints'
+// records).
+class JointSkin : public SkinVertexSource {
+public:
+    struct Joint {
+        bool present = false;  // a node answers to the joint's name
+        int32_t bone = -1;     // its record, or its library bone code
+        zum::Matrix skinning = zum::matrixIdentity();
+    };
+    JointSkin(const CEl_Vertex_Weights& weights, std::vector<Joint> joints)
+        : weights_(weights), joints_(std::move(joints)) {}
+
+    bool skinVertex(int32_t positionIndex, PrimitiveVertex& corner, std::vector<std::vector<CBoneInfluence>>& vertices,
+                    Diagnostics& diagnostics) override {
+        if (!corner.hasPosition && !corner.hasNormal) return false;
+        if (!weights_.influencesOf(positionIndex, kept_, diagnostics)) return false;
+        std::vector<CBoneInfluence> list;
+        std::array<float, 3> position{0, 0, 0};
+        std::array<float, 3> normal{0, 0, 0};
+        for (const CEl_Vertex_Weights::Influence& influence : kept_) {
+            if (influence.joint < 0 || influence.joint >= weights_.jointNameCount() ||
+                influence.joint >= static_cast<int64_t>(joints_.size()))
+                continue;
+            const Joint& joint = joints_[static_cast<size_t>(influence.joint)];
+            if (!joint.present) continue;
+            const zum::Matrix& s = joint.skinning;
+            const float w = influence.weight;
+            list.push_back({joint.bone, w});
+            const std::array<float, 3>& p = corner.position;
+            const std::array<float, 3>& q = corner.normal;
+            for (size_t j = 0; j < 3; ++j) {
+                position[j] += w * (p[0] * s[j] + p[1] * s[4 + j] + p[2] * s[8 + j] + s[12 + j]);
+                normal[j] += w * (q[0] * s[j] + q[1] * s[4 + j] + q[2] * s[8 + j]);
+            }
+        }
+        // Influences of joints that name no node are skipped; the others share the whole weight,
+        // so the vertex does not shrink towards the origin. Without any, the vertex has no skin.
+        float applied = 0;
+        for (const CBoneInfluence& influence : list) applied += influence.weight;
+        if (list.empty() || !(applied > 0)) return false;
+        for (size_t j = 0; j < 3; ++j) position[j] /= applied;
+        if (corner.hasPosition) corner.position = position;
+        if (corner.hasNormal) corner.normal = normal;  // normalised later by the extraction
+        vertices.push_back(std::move(list));
+        return true;
+    }
+
+private:
+    const CEl_Vertex_Weights& weights_;
+    std::vector<Joint> joints_;
+    std::vector<CEl_Vertex_Weights::Influence> kept_;  // scratch, reused for every corner
+};
+
 }  // namespace
 
 bool extractSkinnedMesh(CEl_Skin& skin, const CEl_Instance_Controller& instance, CEl_Node& node,
@@ -307,17 +314,23 @@ bool extractSkinnedMesh(CEl_Skin& skin, const CEl_Instance_Controller& instance,
     // every copy is moved back from its own place when it is made.
     zum::Matrix toNode = zum::matrixIdentity();
     if (node.containerKind() != TypeLibraryNodes) zum::matrixInverse(toNode, node.worldMatrix());
-    const std::vector<CEl_Node*> joints = instanceJoints(skin, instance);
-    std::vector<zum::Matrix> skinning(joints.size(), zum::matrixIdentity());
-    for (size_t i = 0; i < joints.size() && i < skin.inverseBindMatrices().size(); ++i) {
-        if (!joints[i]) continue;
+    const std::vector<CEl_Node*> nodes = instanceJoints(skin, instance);
+    const SceneRecords& placed = context.records;
+    std::vector<JointSkin::Joint> joints(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (!nodes[i]) continue;
+        joints[i].present = true;
+        // A joint of a node library reaches the scene through the instances of its library node.
+        const int32_t record = placed.nodeRecord(*nodes[i]);
+        const bool inLibrary = nodes[i]->containerKind() == TypeLibraryNodes && record >= 0;
+        joints[i].bone = inLibrary ? libraryBoneCode(record) : record;
+        if (i >= skin.inverseBindMatrices().size()) continue;
         zum::Matrix m = zum::matrixMultiply(skin.bindShapeMatrix(), skin.inverseBindMatrices()[i]);
-        m = zum::matrixMultiply(m, sceneWorldMatrix(*joints[i]));
-        skinning[i] = zum::matrixMultiply(m, toNode);
+        m = zum::matrixMultiply(m, sceneWorldMatrix(*nodes[i], placed));
+        joints[i].skinning = zum::matrixMultiply(m, toNode);
     }
-    weights->setJoints(&skinning, &joints);
+    JointSkin jointSkin(*weights, std::move(joints));
     const bool extracted = extractMesh(*static_cast<CEl_Geometry*>(skin.geometry()), recordIndex, records,
-                                       node.recordIndices(), instance.bindings(), weights, context);
-    weights->setJoints(nullptr, nullptr);
+                                       context.records.subMeshRecords(node), instance.bindings(), &jointSkin, context);
     return extracted;
 }

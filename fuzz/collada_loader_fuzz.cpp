@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.exportSkin = true;
     SceneDecisions decisions;
     Diagnostics diagnostics;
-    MeshExtractionContext context{options, decisions, diagnostics, upAxis};
+    SceneRecords placed;
+    MeshExtractionContext context{options, decisions, diagnostics, placed, upAxis};
     CSceneDescription description;
     std::vector<CNodeDescription>& records = description.nodes;
     for (CEl_Base* element : document->registry().list(TypeNode)) {
@@ -37,22 +38,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CNodeDescription record;
         record.index = static_cast<int32_t>(records.size());
         record.transform = nodeRecordTransform(node->localMatrix(), upAxis, node->viewsAlongZ());
-        node->setRecordIndex(record.index);
+        placed.setNodeRecord(*node, record.index);
         records.push_back(record);
     }
     for (CEl_Base* element : document->registry().list(TypeNode)) {
         auto* node = static_cast<CEl_Node*>(element);
-        const int32_t index = node->recordIndex();
+        const int32_t index = placed.nodeRecord(*node);
         if (index < 0 || !node->instance()) continue;
         if (node->kind() == NodeGeometry) {
             auto* instance = static_cast<CEl_Instance_Geometry*>(node->instance());
             if (!instance->target() || instance->target()->typeId() != TypeGeometry) continue;
-            extractMesh(*static_cast<CEl_Geometry*>(instance->target()), index, records, node->recordIndices(),
+            extractMesh(*static_cast<CEl_Geometry*>(instance->target()), index, records, placed.subMeshRecords(*node),
                         instance->bindings(), nullptr, context);
         } else if (node->kind() == NodeController) {
             extractControllerMesh(*node->instance(), *node, index, records, context);
         }
     }
-    sampleAnimations(*document, description, options, upAxis, diagnostics);
+    sampleAnimations(*document, description, placed, options, upAxis, diagnostics);
     return 0;
 }

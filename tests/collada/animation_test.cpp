@@ -63,6 +63,7 @@ std::string channelXml(const std::string& id, const std::string& target, const s
 struct Animated {
     std::unique_ptr<CEl_Collada> document;
     CSceneDescription description;
+    SceneRecords placed;  // every node gets a record, as the scene builder would give it
     ExportOptionsRecord options;
     int32_t upAxis = kUpAxisY;
     LogCapture log;
@@ -80,15 +81,15 @@ struct Animated {
             CNodeDescription record;
             record.index = static_cast<int32_t>(description.nodes.size());
             record.transform = nodeRecordTransform(node->localMatrix(), upAxis, node->viewsAlongZ());
-            node->setRecordIndex(record.index);
+            placed.setNodeRecord(*node, record.index);
             description.nodes.push_back(record);
         }
     }
     CEl_Node& node(const char* id) { return *elementById<CEl_Node>(*document, id); }
     const CNodeDescription& record(const char* id) {
-        return description.nodes.at(static_cast<size_t>(node(id).recordIndex()));
+        return description.nodes.at(static_cast<size_t>(placed.nodeRecord(node(id))));
     }
-    void sample() { sampleAnimations(*document, description, options, upAxis, log.diagnostics); }
+    void sample() { sampleAnimations(*document, description, placed, options, upAxis, log.diagnostics); }
 };
 
 std::array<float, 3> transformPoint(const std::array<float, 16>& m, std::array<float, 3> p) {

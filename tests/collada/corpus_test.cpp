@@ -49,7 +49,8 @@ void exercise(CEl_Collada& document, Totals& totals) {
     options.exportSkin = true;
     SceneDecisions decisions;
     Diagnostics diagnostics;
-    MeshExtractionContext context{options, decisions, diagnostics, upAxis};
+    SceneRecords placed;
+    MeshExtractionContext context{options, decisions, diagnostics, placed, upAxis};
     CSceneDescription description;
     std::vector<CNodeDescription>& records = description.nodes;
     for (CEl_Base* element : document.registry().list(TypeNode)) {
@@ -60,17 +61,17 @@ void exercise(CEl_Collada& document, Totals& totals) {
         record.index = static_cast<int32_t>(records.size());
         record.name = node->getName() ? node->getName() : "node";
         record.transform = nodeRecordTransform(node->localMatrix(), upAxis, node->viewsAlongZ());
-        node->setRecordIndex(record.index);
+        placed.setNodeRecord(*node, record.index);
         records.push_back(record);
     }
     for (CEl_Base* element : document.registry().list(TypeNode)) {
         auto* node = static_cast<CEl_Node*>(element);
-        const int32_t index = node->recordIndex();
+        const int32_t index = placed.nodeRecord(*node);
         if (index < 0 || !node->instance()) continue;
         if (node->kind() == NodeGeometry) {
             auto* instance = static_cast<CEl_Instance_Geometry*>(node->instance());
             if (!instance->target() || instance->target()->typeId() != TypeGeometry) continue;
-            extractMesh(*static_cast<CEl_Geometry*>(instance->target()), index, records, node->recordIndices(),
+            extractMesh(*static_cast<CEl_Geometry*>(instance->target()), index, records, placed.subMeshRecords(*node),
                         instance->bindings(), nullptr, context);
         } else if (node->kind() == NodeController) {
             extractControllerMesh(*node->instance(), *node, index, records, context);
@@ -87,7 +88,7 @@ void exercise(CEl_Collada& document, Totals& totals) {
             totals.skinned += 1;
         }
     }
-    sampleAnimations(document, description, options, upAxis, diagnostics);
+    sampleAnimations(document, description, placed, options, upAxis, diagnostics);
     for (const CNodeDescription& record : records) totals.animated += record.frames.empty() ? 0 : 1;
 }
 

@@ -221,7 +221,8 @@ TEST(ColladaGeometry, AtMostEightTexCoordSetsWithOneWarning) {
     ExportOptionsRecord options;
     options.exportNormals = false;
     SceneDecisions decisions;
-    MeshExtractionContext context{options, decisions, log.diagnostics, 1};
+    SceneRecords placed;
+    MeshExtractionContext context{options, decisions, log.diagnostics, placed, 1};
     for (CEl_Collada* document : {first.get(), second.get()}) {
         std::vector<CNodeDescription> records(1);
         std::vector<int32_t> extra;
@@ -236,6 +237,7 @@ struct Extraction {
     std::vector<int32_t> nodeRecordIndices;
     ExportOptionsRecord options;
     SceneDecisions decisions;
+    SceneRecords placed;
     LogCapture log;
 };
 
@@ -250,13 +252,13 @@ void extractNode(Extraction& e, const char* nodeId) {
     ASSERT_NE(geometry, nullptr);
     int32_t index = 0;
     for (CEl_Base* material : e.document->registry().list(TypeMaterial)) {
-        static_cast<CEl_MaterialBase*>(material)->setIndex(index++);
+        e.placed.setMaterialRecord(*material, index++);
     }
     CNodeDescription record;
     record.index = 0;
     record.name = node->getName();
     e.records.push_back(record);
-    MeshExtractionContext context{e.options, e.decisions, e.log.diagnostics, documentUpAxisState(e.document.get())};
+    MeshExtractionContext context{e.options, e.decisions, e.log.diagnostics, e.placed, documentUpAxisState(e.document.get())};
     ASSERT_TRUE(extractMesh(*geometry, 0, e.records, e.nodeRecordIndices, instance->bindings(), nullptr, context));
 }
 
@@ -312,7 +314,7 @@ TEST(ColladaExtraction, OptionsAndMissingData) {
     e.records.resize(1);
     e.records[0].name = "Plain";
     e.options.exportNormals = true;
-    MeshExtractionContext context{e.options, e.decisions, e.log.diagnostics, 1};
+    MeshExtractionContext context{e.options, e.decisions, e.log.diagnostics, e.placed, 1};
     ASSERT_TRUE(extractMesh(*geometry, 0, e.records, e.nodeRecordIndices, {}, nullptr, context));
     // One message at the first corner without a normal; the export of normals is off from then on.
     EXPECT_EQ(e.log.text(), "Disabling the export of normals as mesh 'Plain' has none.\n\n");
@@ -329,7 +331,7 @@ TEST(ColladaExtraction, OptionsAndMissingData) {
     empty.document = geometryDocument("");
     empty.records.resize(1);
     empty.records[0].name = "Empty";
-    MeshExtractionContext emptyContext{empty.options, empty.decisions, empty.log.diagnostics, 1};
+    MeshExtractionContext emptyContext{empty.options, empty.decisions, empty.log.diagnostics, empty.placed, 1};
     EXPECT_FALSE(extractMesh(*elementById<CEl_Geometry>(*empty.document, "g"), 0, empty.records,
                              empty.nodeRecordIndices, {}, nullptr, emptyContext));
     EXPECT_EQ(empty.log.text(), "Error: No supported geometry data found for mesh \"Empty\".\n\n");

@@ -152,7 +152,7 @@ TEST(Material, LambertIgnoresSpecularAndBindingsGetTheIndex) {
     EXPECT_EQ(scene.material("B")->specular, (std::array<float, 3>{0, 0, 0}));
     auto* b = dynamic_cast<CEl_Material*>(scene.document->registry().find("b", MatchId, TypeMaterial));
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->index(), 1);
+    EXPECT_EQ(scene.builder.records().materialRecord(*b), 1);
 }
 
 struct ValueCase {

@@ -13,14 +13,15 @@ struct SkinnedScene {
     std::vector<CNodeDescription> records;
     ExportOptionsRecord options;
     SceneDecisions decisions;
+    SceneRecords placed;
     LogCapture log;
 
     SkinnedScene() {
         options.exportSkin = true;
         options.exportNormals = false;
         // The joints' records come first, as the scene builder makes them.
-        elementById<CEl_Node>(*document, "joint-a")->setRecordIndex(0);
-        elementById<CEl_Node>(*document, "joint-b")->setRecordIndex(1);
+        placed.setNodeRecord(*elementById<CEl_Node>(*document, "joint-a"), 0);
+        placed.setNodeRecord(*elementById<CEl_Node>(*document, "joint-b"), 1);
         records.resize(2);
     }
 
@@ -31,7 +32,7 @@ struct SkinnedScene {
         record.name = node->getName();
         records.push_back(record);
         log.diagnostics = Diagnostics();  // each extraction read on its own
-        MeshExtractionContext context{options, decisions, log.diagnostics, 1};
+        MeshExtractionContext context{options, decisions, log.diagnostics, placed, 1};
         return extractControllerMesh(*node->instance(), *node, record.index, records, context);
     }
 };

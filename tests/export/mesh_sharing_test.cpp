@@ -144,7 +144,8 @@ TEST(MeshSharing, RepeatedIndexSetsWeldLikeCornerByCornerValues) {
         std::vector<int32_t> subRecords;
         SceneDecisions decisions;
         LogCapture log;
-        MeshExtractionContext context{options, decisions, log.diagnostics, 1};
+        SceneRecords placed;
+        MeshExtractionContext context{options, decisions, log.diagnostics, placed, 1};
         ASSERT_TRUE(extractMesh(*static_cast<CEl_Geometry*>(document->registry().list(TypeGeometry).front()), 0,
                                 records, subRecords, {}, nullptr, context))
             << c.name;
@@ -193,7 +194,8 @@ TEST(MeshSharing, SkinIsReadOncePerSetAndCountedPerCorner) {
     options.exportSkin = true;
     SceneDecisions decisions;
     LogCapture log;
-    MeshExtractionContext context{options, decisions, log.diagnostics, 1};
+    SceneRecords placed;
+    MeshExtractionContext context{options, decisions, log.diagnostics, placed, 1};
     std::vector<int32_t> subRecords;
 
     // Position 2 has no influences: its three corners are counted, out of all nine.
