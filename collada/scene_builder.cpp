@@ -41,7 +41,7 @@ std::optional<DescribedScene> describeScene(CEl_Collada& document, const ExportO
 }
 
 int32_t CSceneBuilder::buildMaterial(CEl_Base& material) {
-    if (hooks_.buildMaterial) return hooks_.buildMaterial(material, description_, *options_);
+    if (hooks_.buildMaterial) return hooks_.buildMaterial(material, description_, profileUses_, *options_);
     // Without the material reader: a record with the material's name and default values, so
     // that meshes still find their material by index.
     const char* name = material.getName() ? material.getName() : material.getId();
@@ -372,6 +372,7 @@ bool CSceneBuilder::buildDescription(CEl_Collada* document, const ExportOptionsR
     if (!visualScene) return false;
 
     description_ = CSceneDescription{};
+    profileUses_ = ProfileUseTable{};
     library_.clear();
     libraryCopies_.clear();
     const std::vector<CEl_Base*>& nodes = document->registry().list(TypeNode);

@@ -86,6 +86,7 @@ private:
     CSceneDescription description_;
     SceneDecisions decisions_;
     ExtractedGroups extracted_;  // during buildDescription only
+    ProfileUseTable profileUses_;  // of the description being built
     std::vector<CNodeDescription> library_;
     CEl_Collada* document_ = nullptr;
     const ExportOptionsRecord* options_ = nullptr;

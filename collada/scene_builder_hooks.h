@@ -11,6 +11,7 @@
 #include "app/export_options.h"
 #include "collada/element.h"
 #include "collada/mesh_extraction.h"
+#include "collada/profile_uses.h"
 #include "collada/scene_description.h"
 
 class CEl_Node;
@@ -18,7 +19,10 @@ class CEl_Node;
 struct SceneBuilderHooks {
     // Appends the material record for `material` (a library_materials child) to
     // description.materials, sets the element's index to it and returns it; -1 for no record.
-    std::function<int32_t(CEl_Base& material, CSceneDescription& description, const ExportOptionsRecord& options)>
+    // `profileUses` lives as long as the description: the first material of an effect
+    // profile decides its uses.
+    std::function<int32_t(CEl_Base& material, CSceneDescription& description, ProfileUseTable& profileUses,
+                          const ExportOptionsRecord& options)>
         buildMaterial;
     // Light instanced by a node: true with the block filled for a directional, point or spot
     // light; for an ambient light sets `ambientColour` and returns false; false when unresolved.
