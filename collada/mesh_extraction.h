@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -48,8 +49,8 @@ struct MeshExtractionContext {
     ExtractedGroups* extracted = nullptr;
 };
 
-// Extracts `primitives` (distinct groups without a skin) side by side, each on its own.
-ExtractedGroups extractGroups(const std::vector<CEl_Primitive*>& primitives, const ExportOptionsRecord& options,
+// Extracts `primitives` (distinct resolved groups without a skin) side by side, each on its own.
+ExtractedGroups extractGroups(std::span<const CEl_Primitive* const> primitives, const ExportOptionsRecord& options,
                               int32_t upAxisState);
 
 
@@ -58,13 +59,13 @@ ExtractedGroups extractGroups(const std::vector<CEl_Primitive*>& primitives, con
 int32_t lookupMaterialIndex(const std::vector<CEl_Instance_Material*>& bindings, const char* symbol);
 
 // One primitive group into record `record`. `skin` may be null.
-bool extractPrimitive(CEl_Primitive& primitive, CNodeDescription& record,
+bool extractPrimitive(const CEl_Primitive& primitive, CNodeDescription& record,
                       const std::vector<CEl_Instance_Material*>& bindings, SkinVertexSource* skin,
                       MeshExtractionContext& context);
 
 // The geometry into record `recordIndex` of `records`; with several groups, one child record
 // per group named "<name>-submesh<i>", whose indices are also appended to
 // `nodeRecordIndices`. Logs and returns false for a geometry without a primitive group.
-bool extractMesh(CEl_Geometry& geometry, int32_t recordIndex, std::vector<CNodeDescription>& records,
+bool extractMesh(const CEl_Geometry& geometry, int32_t recordIndex, std::vector<CNodeDescription>& records,
                  std::vector<int32_t>& nodeRecordIndices, const std::vector<CEl_Instance_Material*>& bindings,
                  SkinVertexSource* skin, MeshExtractionContext& context);
