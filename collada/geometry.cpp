@@ -322,6 +322,16 @@ void CEl_Polylist::makeTriangles() {
     // list ends where the corners run past the index list, so no triangle refers outside it
     // and its size is bounded by the file.
     const int64_t tuples = static_cast<int64_t>(indices_.size()) / indexStride_;
+    // A simple polygon makes corners - 2 triangles: room for those up front spares the copies
+    // of a growing list.
+    int64_t expected = 0;
+    int64_t covered = 0;
+    for (int32_t corners : vcount_) {
+        if (corners < 0 || covered + corners > tuples) break;
+        if (corners >= 3) expected += 3 * (static_cast<int64_t>(corners) - 2);
+        covered += corners;
+    }
+    triangleList_.reserve(static_cast<size_t>(expected));
     int64_t base = 0;
     std::vector<uint32_t> triangles;
     std::vector<std::array<float, 3>> points;
