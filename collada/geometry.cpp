@@ -69,23 +69,6 @@ void CEl_Primitive::slotInput(const CEl_Input& input, int32_t offset) {
     *slot = InputSlot{accessor, offset, input.set()};
 }
 
-void CEl_Primitive::resolveInputs(CElementRegistry& registry) {
-    auto resolveInput = [&](CEl_Input& input) {
-        input.resolve(&registry);
-        if (CEl_Accessor* accessor = input.accessor()) accessor->resolve(&registry);
-    };
-    for (CEl_Base* child : children()) {
-        if (child->typeId() != TypeInput) continue;
-        auto& input = *static_cast<CEl_Input*>(child);
-        resolveInput(input);
-        if (input.semantic() != SemanticVertex) continue;
-        CEl_Base* vertices = input.resolvedSource();
-        if (!vertices || vertices->typeId() != TypeVertices) continue;
-        for (CEl_Base* inner : vertices->children())
-            if (inner->typeId() == TypeInput) resolveInput(*static_cast<CEl_Input*>(inner));
-    }
-}
-
 void CEl_Primitive::slotInputs() {
     inputCount_ = 0;
     position_ = normal_ = colour_ = InputSlot{};
@@ -117,7 +100,6 @@ void CEl_Primitive::slotInputs() {
 
 bool CEl_Primitive::resolve(CElementRegistry* registry) {
     if (!registry) return false;
-    resolveInputs(*registry);
     slotInputs();
     takeIndexLists();
     triangleCount_ = 0;

@@ -71,10 +71,10 @@ public:
     explicit CEl_Primitive(int32_t typeId) : CEl_Base(typeId) {}
     bool setAttribute(const char* name, const char* value) override;
     // Takes the index lists out of the children (the first run only: a loader may read big
-    // lists after the tree is built), resolves the inputs and the sources they read (they come
-    // after their group, so their own resolve has not run yet), sets up the input slots and the
-    // index stride and makes the triangle list. Everything but the taken lists is derived anew,
-    // so a second run gives the same group. False when the group makes no triangle.
+    // lists after the tree is built), sets up the input slots and the index stride and makes
+    // the triangle list. Needs its inputs and their sources resolved: the registry resolves
+    // groups after every other element. Everything but the taken lists is derived anew, so a
+    // second run gives the same group. False when the group makes no triangle.
     bool resolve(CElementRegistry* registry) override;
 
     // Fills `out` for triangle corner `corner` (0 .. 3 x triangleCount - 1). False when the
@@ -144,8 +144,6 @@ protected:
     int64_t triangleCount_ = 0;
 
 private:
-    // Resolves the inputs, those of a referenced vertices element, and their accessors.
-    void resolveInputs(CElementRegistry& registry);
     // Sets up the slots and the stride from the input children.
     void slotInputs();
     void slotInput(const class CEl_Input& input, int32_t offset);

@@ -232,6 +232,33 @@ TEST(ColladaGeometry, ResolvingAgainKeepsEveryGroup) {
     }
 }
 
+// A group may come before the vertices and sources it reads, in its own mesh or another
+// geometry: it is finished once they are resolved.
+TEST(ColladaGeometry, GroupsBeforeTheirSourcesReadThem) {
+    auto document = parseText(colladaDocument(
+        "<library_geometries><geometry id=\"g\"><mesh>"
+        "<polylist count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
+        "<input semantic=\"TEXCOORD\" source=\"#uv\" offset=\"0\"/><vcount>4</vcount><p>0 1 2 3</p></polylist>"
+        "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
+        "</mesh></geometry>"
+        "<geometry id=\"later\"><mesh>"
+        "<source id=\"pos\"><float_array id=\"pos-a\">0 0 0 1 0 0 1 1 0 0 1 0</float_array>"
+        "<technique_common><accessor source=\"#pos-a\" count=\"4\" stride=\"3\">"
+        "<param name=\"X\"/><param name=\"Y\"/><param name=\"Z\"/></accessor></technique_common></source>"
+        "<source id=\"uv\"><float_array id=\"uv-a\">0 0 1 0 1 1 0 1</float_array>"
+        "<technique_common><accessor source=\"#uv-a\" count=\"4\" stride=\"2\">"
+        "<param name=\"S\"/><param name=\"T\"/></accessor></technique_common></source>"
+        "</mesh></geometry></library_geometries>"));
+    ASSERT_NE(document, nullptr);
+    const CEl_Primitive& group = onlyGroup(*document);
+    EXPECT_EQ(group.triangleCount(), 2);
+    EXPECT_EQ(group.texCoordSlotCount(), 1);
+    PrimitiveVertex corner;
+    ASSERT_TRUE(group.fetchCorner(4, corner));
+    EXPECT_EQ(corner.position, (std::array<float, 3>{1, 1, 0}));
+    EXPECT_EQ(corner.texCoords[0], (std::array<float, 3>{1, 1, 0}));
+}
+
 TEST(ColladaGeometry, AtMostEightTexCoordSetsWithOneWarning) {
     std::string inputs;
     for (int i = 0; i < 10; ++i) inputs += "<input semantic=\"TEXCOORD\" source=\"#uv\" offset=\"1\" set=\"" + std::to_string(i) + "\"/>";
