@@ -90,9 +90,6 @@ public:
     // null when there is none.
     const char* zefType() const;
 
-    // Use in a GLSL effect: 0 unknown, 1 uniform, 2 attribute (vertex input).
-    int32_t use = 0;
-
 private:
     void setValue(const CEl_Base& child);
 

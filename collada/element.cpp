@@ -102,8 +102,15 @@ CEl_Base* CElementRegistry::find(const char* url, uint32_t matchFlags, int32_t l
 }
 
 void CElementRegistry::resolveAll() {
-    // Index loop: resolve never adds elements, but keep it robust if one ever did.
-    for (size_t i = 0; i < all_.size(); ++i) all_[i]->resolve(this);
+    auto isPrimitiveGroup = [](const CEl_Base* element) {
+        const int32_t type = element->typeId();
+        return type == TypeTriangles || type == TypePolylist || type == TypePolygons;
+    };
+    // Index loops: resolve never adds elements, but keep it robust if one ever did.
+    for (size_t i = 0; i < all_.size(); ++i)
+        if (!isPrimitiveGroup(all_[i])) all_[i]->resolve(this);
+    for (size_t i = 0; i < all_.size(); ++i)
+        if (isPrimitiveGroup(all_[i])) all_[i]->resolve(this);
 }
 
 // --- Document root ----------------------------------------------------------------------------

@@ -229,7 +229,8 @@ public:
     // Null for a null url or when nothing matches. Answered from hash indexes built on first
     // use (the same result as walking the list), so resolving stays linear in the file.
     CEl_Base* find(const char* url, uint32_t matchFlags, int32_t listKey) const;
-    // Calls resolve() on every element in creation order; results are ignored.
+    // Calls resolve() on every element in creation order, primitive groups last (they finish
+    // themselves from the links of their inputs and sources); results are ignored.
     void resolveAll();
     size_t size() const { return owned_.size(); }
 

@@ -69,7 +69,12 @@ void CEl_Primitive::slotInput(const CEl_Input& input, int32_t offset) {
     *slot = InputSlot{accessor, offset, input.set()};
 }
 
-void CEl_Primitive::prepareInputs() {
+void CEl_Primitive::slotInputs() {
+    inputCount_ = 0;
+    position_ = normal_ = colour_ = InputSlot{};
+    texCoords_.fill(InputSlot{});
+    texCoordSlotCount_ = 0;
+    droppedTexCoordSets_ = false;
     std::set<int32_t> offsets;
     for (const CEl_Base* child : children()) {
         if (child->typeId() != TypeInput) continue;
@@ -93,7 +98,14 @@ void CEl_Primitive::prepareInputs() {
     indexStride_ = static_cast<int32_t>(offsets.size());
 }
 
-bool CEl_Primitive::prepare() { return false; }
+bool CEl_Primitive::resolve(CElementRegistry* registry) {
+    if (!registry) return false;
+    slotInputs();
+    takeIndexLists();
+    triangleCount_ = 0;
+    if (indexStride_ > 0) makeTriangles();
+    return triangleCount_ > 0;
+}
 
 void CEl_Primitive::takeIndices() {
     if (indexChild_) indices_ = takeIndexList(*indexChild_);
@@ -124,8 +136,8 @@ int readSlot(const InputSlot& slot, const std::optional<int32_t>& index, float* 
 
 }  // namespace
 
-bool CEl_Primitive::fetchCorner(int64_t corner, PrimitiveVertex& out) {
-    if (!prepare() || corner < 0 || corner >= 3 * triangleCount_) return false;
+bool CEl_Primitive::fetchCorner(int64_t corner, PrimitiveVertex& out) const {
+    if (corner < 0 || corner >= 3 * triangleCount_) return false;
     // Field by field: this runs for every corner, and a whole-object reset compiles to a
     // slow block fill.
     out.position = {0, 0, 0};
@@ -177,10 +189,9 @@ bool CEl_Primitive::fetchCorner(int64_t corner, PrimitiveVertex& out) {
     return true;
 }
 
-bool CEl_Primitive::cornerSlotIndices(int64_t corner, int32_t* out) {
-    // Runs for every corner of a mesh: a prepared group and the plain triangle list skip the
-    // virtual calls.
-    if (!(prepared_ ? prepareResult_ : prepare()) || corner < 0 || corner >= 3 * triangleCount_) return false;
+bool CEl_Primitive::cornerSlotIndices(int64_t corner, int32_t* out) const {
+    // Runs for every corner of a mesh: the plain triangle list skips the virtual call.
+    if (corner < 0 || corner >= 3 * triangleCount_) return false;
     const std::vector<int32_t>* list = nullptr;
     int64_t tuple = 0;
     if (typeId() == TypeTriangles) {
@@ -232,8 +243,8 @@ void CEl_Primitive::polygonTriangles(const std::vector<int32_t>& list, int64_t f
     }
 }
 
-int32_t CEl_Primitive::positionIndex(int64_t corner) {
-    if (!prepare() || corner < 0 || corner >= 3 * triangleCount_) return -1;
+int32_t CEl_Primitive::positionIndex(int64_t corner) const {
+    if (corner < 0 || corner >= 3 * triangleCount_) return -1;
     return slotIndex(corner, position_).value_or(-1);
 }
 
@@ -251,17 +262,14 @@ bool CEl_Triangles::addChild(CEl_Base* child) {
     return true;
 }
 
-bool CEl_Triangles::prepare() {
-    if (prepared_) return prepareResult_;
-    prepared_ = true;
-    prepareInputs();
-    takeIndices();
-    if (!hasIndices_ || indexStride_ == 0) return prepareResult_ = false;
+void CEl_Triangles::takeIndexLists() { takeIndices(); }
+
+void CEl_Triangles::makeTriangles() {
+    if (!hasIndices_) return;
     // The count attribute may promise more triangles than the index list holds; only those
     // the list can supply exist.
     const int64_t tuples = static_cast<int64_t>(indices_.size()) / indexStride_;
     triangleCount_ = std::max<int64_t>(0, std::min<int64_t>(count_, tuples / 3));
-    return prepareResult_ = true;
 }
 
 bool CEl_Triangles::cornerTuple(int64_t corner, const std::vector<int32_t>*& list, int64_t& tuple) const {
@@ -287,16 +295,25 @@ bool CEl_Polylist::addChild(CEl_Base* child) {
     return true;
 }
 
-bool CEl_Polylist::prepare() {
-    if (prepared_) return prepareResult_;
-    prepared_ = true;
-    prepareInputs();
-    takeIndices();
-    if (!hasIndices_ || !hasVcount_ || indexStride_ == 0) return prepareResult_ = false;
+void CEl_Polylist::takeIndexLists() { takeIndices(); }
+
+void CEl_Polylist::makeTriangles() {
+    triangleList_.clear();
+    if (!hasIndices_ || !hasVcount_) return;
     // vcount comes from the file: a polygon of fewer than 3 corners makes no triangle, and the
     // list ends where the corners run past the index list, so no triangle refers outside it
     // and its size is bounded by the file.
     const int64_t tuples = static_cast<int64_t>(indices_.size()) / indexStride_;
+    // A simple polygon makes corners - 2 triangles: room for those up front spares the copies
+    // of a growing list.
+    int64_t expected = 0;
+    int64_t covered = 0;
+    for (int32_t corners : vcount_) {
+        if (corners < 0 || covered + corners > tuples) break;
+        if (corners >= 3) expected += 3 * (static_cast<int64_t>(corners) - 2);
+        covered += corners;
+    }
+    triangleList_.reserve(static_cast<size_t>(expected));
     int64_t base = 0;
     std::vector<uint32_t> triangles;
     std::vector<std::array<float, 3>> points;
@@ -312,7 +329,6 @@ bool CEl_Polylist::prepare() {
         base += corners;
     }
     triangleCount_ = static_cast<int64_t>(triangleList_.size() / 3);
-    return prepareResult_ = true;
 }
 
 bool CEl_Polylist::cornerTuple(int64_t corner, const std::vector<int32_t>*& list, int64_t& tuple) const {
@@ -340,10 +356,7 @@ bool CEl_Polygons::addChild(CEl_Base* child) {
     return true;
 }
 
-bool CEl_Polygons::prepare() {
-    if (prepared_) return prepareResult_;
-    prepared_ = true;
-    prepareInputs();
+void CEl_Polygons::takeIndexLists() {
     for (const PolygonChildren& children : polygonChildren_) {
         polygonList_.push_back(takeIndexList(*children.outline));
         holeStarts_.emplace_back();
@@ -362,7 +375,10 @@ bool CEl_Polygons::prepare() {
         list.resize(list.size() / stride * stride);
     }
     polygonChildren_.clear();
-    if (polygonList_.empty() || indexStride_ == 0) return prepareResult_ = false;
+}
+
+void CEl_Polygons::makeTriangles() {
+    corners_.clear();
     std::vector<uint32_t> triangles;
     std::vector<std::array<float, 3>> points;
     for (size_t j = 0; j < polygonList_.size(); ++j) {
@@ -378,7 +394,6 @@ bool CEl_Polygons::prepare() {
         for (uint32_t k : triangles) corners_.push_back({k, polygon});
     }
     triangleCount_ = static_cast<int64_t>(corners_.size() / 3);
-    return prepareResult_ = true;
 }
 
 bool CEl_Polygons::cornerTuple(int64_t corner, const std::vector<int32_t>*& list, int64_t& tuple) const {

@@ -63,29 +63,36 @@ struct InputSlot {
     int32_t set = 0;
 };
 
+// A primitive group is finished by resolve(): the loader's resolve pass, once every number list
+// has been read. From then on it is only read, so groups can be extracted side by side. A group
+// built by hand reads no corners until it is resolved.
 class CEl_Primitive : public CEl_Base {
 public:
     explicit CEl_Primitive(int32_t typeId) : CEl_Base(typeId) {}
     bool setAttribute(const char* name, const char* value) override;
+    // Takes the index lists out of the children (the first run only: a loader may read big
+    // lists after the tree is built), sets up the input slots and the index stride and makes
+    // the triangle list. Needs its inputs and their sources resolved: the registry resolves
+    // groups after every other element. Everything but the taken lists is derived anew, so a
+    // second run gives the same group. False when the group makes no triangle.
+    bool resolve(CElementRegistry* registry) override;
 
     // Fills `out` for triangle corner `corner` (0 .. 3 x triangleCount - 1). False when the
-    // group is not prepared, the corner is out of range or it has no position value.
-    virtual bool fetchCorner(int64_t corner, PrimitiveVertex& out);
+    // corner is out of range or it has no position value.
+    bool fetchCorner(int64_t corner, PrimitiveVertex& out) const;
     // Raw index into the position source for the corner, -1 when out of range.
-    virtual int32_t positionIndex(int64_t corner);
+    int32_t positionIndex(int64_t corner) const;
     // The source index each slot reads for the corner, in `kCornerSlotCount` entries: position,
     // normal, colour, then texture-coordinate sets 0..7; -1 where the corner's tuple has none
     // (a -1 reads no value, like a missing one). Two corners of a group with equal indices read
-    // equal values. False when the group is not prepared or the corner is out of range.
-    bool cornerSlotIndices(int64_t corner, int32_t* out);
-    // Sets up the input slots, the index stride and the triangle list; runs once, later calls
-    // return the stored result.
-    virtual bool prepare();
+    // equal values. False when the corner is out of range.
+    bool cornerSlotIndices(int64_t corner, int32_t* out) const;
 
     const char* material() const { return material_ ? material_->c_str() : nullptr; }
     int32_t count() const { return count_; }
     int32_t inputCount() const { return inputCount_; }
     int32_t indexStride() const { return indexStride_; }
+    // Triangles the index lists hold, never more than they can supply whatever `count` says.
     int64_t triangleCount() const { return triangleCount_; }
     int32_t texCoordSlotCount() const { return texCoordSlotCount_; }
     // The group had more texture-coordinate inputs than a mesh can hold; the extra ones are left out.
@@ -96,8 +103,11 @@ public:
     const InputSlot& texCoordSlot(int i) const { return texCoords_[static_cast<size_t>(i)]; }
 
 protected:
-    // Sets up the slots and the stride from the input children.
-    void prepareInputs();
+    // Takes the index lists of the children not yet taken; needs the index stride.
+    virtual void takeIndexLists() = 0;
+    // Makes the triangle list from the taken lists and the slots and sets triangleCount_;
+    // runs with a non-zero stride only.
+    virtual void makeTriangles() = 0;
     // Index tuple of a corner: the index list it lives in and the tuple number; false when the
     // corner has none.
     virtual bool cornerTuple(int64_t corner, const std::vector<int32_t>*& list, int64_t& tuple) const = 0;
@@ -106,8 +116,7 @@ protected:
     // The index of `slot` in tuple `tuple` of `list`; nullopt beyond the list.
     std::optional<int32_t> tupleIndex(const std::vector<int32_t>& list, int64_t tuple, const InputSlot& slot) const;
 
-    // Takes the index list of the `p` child met last, once its text has been read: a loader
-    // may read big lists after the element tree is built.
+    // Takes the index list of the `p` child met last, once.
     void takeIndices();
 
     // Appends to `triangles` the corner numbers (0 = tuple `first`), 3 per triangle, of the
@@ -120,7 +129,7 @@ protected:
                           std::vector<std::array<float, 3>>& points) const;
 
     std::optional<std::string> material_;
-    CEl_Base* indexChild_ = nullptr;  // the p child, owned by the registry
+    CEl_Base* indexChild_ = nullptr;  // the p child whose list is not yet taken, owned by the registry
     std::vector<int32_t> indices_;
     bool hasIndices_ = false;
     int32_t count_ = 0;
@@ -133,10 +142,10 @@ protected:
     int32_t texCoordSlotCount_ = 0;
     bool droppedTexCoordSets_ = false;
     int64_t triangleCount_ = 0;
-    bool prepared_ = false;
-    bool prepareResult_ = false;
 
 private:
+    // Sets up the slots and the stride from the input children.
+    void slotInputs();
     void slotInput(const class CEl_Input& input, int32_t offset);
 };
 
@@ -144,9 +153,10 @@ class CEl_Triangles : public CEl_Primitive {
 public:
     CEl_Triangles() : CEl_Primitive(TypeTriangles) {}
     bool addChild(CEl_Base* child) override;
-    bool prepare() override;
 
 protected:
+    void takeIndexLists() override;
+    void makeTriangles() override;
     bool cornerTuple(int64_t corner, const std::vector<int32_t>*& list, int64_t& tuple) const override;
 };
 
@@ -154,10 +164,11 @@ class CEl_Polylist : public CEl_Primitive {
 public:
     CEl_Polylist() : CEl_Primitive(TypePolylist) {}
     bool addChild(CEl_Base* child) override;
-    bool prepare() override;
     const std::vector<int32_t>& vcount() const { return vcount_; }
 
 protected:
+    void takeIndexLists() override;
+    void makeTriangles() override;
     bool cornerTuple(int64_t corner, const std::vector<int32_t>*& list, int64_t& tuple) const override;
 
 private:
@@ -170,9 +181,10 @@ class CEl_Polygons : public CEl_Primitive {
 public:
     CEl_Polygons() : CEl_Primitive(TypePolygons) {}
     bool addChild(CEl_Base* child) override;
-    bool prepare() override;
 
 protected:
+    void takeIndexLists() override;
+    void makeTriangles() override;
     bool cornerTuple(int64_t corner, const std::vector<int32_t>*& list, int64_t& tuple) const override;
 
 private:

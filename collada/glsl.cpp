@@ -1,10 +1,6 @@
 #include "collada/glsl.h"
 
-#include <map>
-#include <string_view>
-
 #include "collada/data_source.h"
-#include "collada/scene_graph.h"
 #include "collada/text_parse.h"
 
 std::string reindentCode(const std::string& text) {
@@ -168,59 +164,4 @@ CEl_NewParam* CEl_Profile_GLSL::findParameter(const char* sid) const {
     for (CEl_NewParam* parameter : parameters_)
         if (equalsExact(parameter->getSid(), sid)) return parameter;
     return nullptr;
-}
-
-namespace {
-
-// True when the binding feeds `semantic` from a mesh input.
-bool FeedsSemantic(const CEl_Instance_Material& binding, const char* semantic) {
-    if (!semantic) return false;
-    for (CEl_Base* child : binding.children()) {
-        if (child->typeId() != TypeBindVertexInput) continue;
-        if (equalsExact(static_cast<CEl_Bind_Vertex_Input*>(child)->semantic(), semantic)) return true;
-    }
-    return false;
-}
-
-// First parameter of each sid, so that linking stays linear in a profile with many binds.
-using ParameterIndex = std::map<std::string_view, CEl_NewParam*>;
-
-void SortBinds(CEl_Shader* shader, const ParameterIndex& parameters) {
-    if (!shader) return;
-    shader->textureBinds.clear();
-    shader->uniformBinds.clear();
-    shader->attributeBinds.clear();
-    for (CEl_Bind* bind : shader->binds()) {
-        CEl_NewParam* parameter = nullptr;
-        if (const char* ref = bind->paramRef()) {
-            auto found = parameters.find(ref);
-            if (found != parameters.end()) parameter = found->second;
-        }
-        bind->parameter = parameter;
-        if (!parameter) continue;
-        if (parameter->sampler()) {
-            shader->textureBinds.push_back(bind);
-        } else if (parameter->use == 2) {
-            shader->attributeBinds.push_back(bind);
-        } else {
-            shader->uniformBinds.push_back(bind);
-        }
-    }
-}
-
-}  // namespace
-
-void CEl_Profile_GLSL::classifyUses(const CEl_MaterialBase& material) {
-    if (classified_) return;
-    classified_ = true;
-    const CEl_Instance_Material* first = material.bindings().empty() ? nullptr : material.bindings().front();
-    for (CEl_NewParam* parameter : parameters_)
-        parameter->use = (first && FeedsSemantic(*first, parameter->semantic())) ? 2 : 1;
-    ParameterIndex index;
-    for (CEl_NewParam* parameter : parameters_)
-        if (parameter->getSid()) index.emplace(parameter->getSid(), parameter);
-    for (CEl_Pass* pass : passes_) {
-        SortBinds(pass->vertexShader(), index);
-        SortBinds(pass->fragmentShader(), index);
-    }
 }

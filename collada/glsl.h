@@ -65,8 +65,6 @@ public:
     const char* target() const { return target_ ? target_->c_str() : nullptr; }
     // The param child's `ref`, or null.
     const char* paramRef() const;
-    // The parameter declaration linked by the use classification, or null.
-    CEl_NewParam* parameter = nullptr;
 
 private:
     std::optional<std::string> symbol_;
@@ -77,8 +75,7 @@ private:
 
 enum ShaderStage : int32_t { StageNone = 0, StageVertex = 1, StageFragment = 2 };
 
-// shader: stage ("VERTEXPROGRAM" 1, "FRAGMENTPROGRAM" 2, case ignored), its name and binds,
-// and the binds sorted by use when the first effect file of its profile is written.
+// shader: stage ("VERTEXPROGRAM" 1, "FRAGMENTPROGRAM" 2, case ignored), its name and binds.
 class CEl_Shader : public CEl_Base {
 public:
     CEl_Shader() : CEl_Base(TypeShader) {}
@@ -88,10 +85,6 @@ public:
     int32_t stage() const { return stage_; }
     CEl_ShaderName* name() const { return name_; }
     const std::vector<CEl_Bind*>& binds() const { return binds_; }
-
-    std::vector<CEl_Bind*> textureBinds;
-    std::vector<CEl_Bind*> uniformBinds;
-    std::vector<CEl_Bind*> attributeBinds;
 
 private:
     int32_t stage_ = StageNone;
@@ -128,8 +121,6 @@ private:
     int32_t inputSet_ = 0;
 };
 
-class CEl_MaterialBase;
-
 // profile_GLSL: parameters, code and include children (in order), passes.
 class CEl_Profile_GLSL : public CEl_Base {
 public:
@@ -143,15 +134,7 @@ public:
     // The declared parameter whose sid is `sid`, or null.
     CEl_NewParam* findParameter(const char* sid) const;
 
-    // Once per profile: parameters whose semantic is fed by a bind_vertex_input of the first
-    // binding of `material` become attributes, the rest uniforms; then every pass's shader
-    // binds are linked to their parameters and sorted into texture, uniform and attribute
-    // lists. Later calls change nothing.
-    void classifyUses(const CEl_MaterialBase& material);
-    bool classified() const { return classified_; }
-
 private:
     std::vector<CEl_NewParam*> parameters_;
     std::vector<CEl_Pass*> passes_;
-    bool classified_ = false;
 };

@@ -20,7 +20,8 @@ void FillFromTechnique(const CEl_Lambert& technique, CMaterialDescription& recor
 
 }  // namespace
 
-int32_t buildMaterial(CEl_Base& element, CSceneDescription& description, const ExportOptionsRecord& options) {
+int32_t buildMaterial(CEl_Base& element, CSceneDescription& description, ProfileUseTable& profileUses,
+                      const ExportOptionsRecord& options) {
     auto* material = dynamic_cast<CEl_Material*>(&element);
     if (!material) return -1;
     const char* name = material->getName() ? material->getName() : material->getId();
@@ -31,7 +32,7 @@ int32_t buildMaterial(CEl_Base& element, CSceneDescription& description, const E
     if (CEl_Effect* effect = material->effect()) {
         if (effect->profileCommon() && effect->profileCommon()->technique())
             FillFromTechnique(*effect->profileCommon()->technique(), record, options.invertTransparency);
-        if (effect->profileGlsl()) composeEffectFile(record, *material, description.effectFiles);
+        if (effect->profileGlsl()) composeEffectFile(record, *material, description.effectFiles, profileUses);
     }
     description.materials.push_back(std::move(record));
     return static_cast<int32_t>(description.materials.size() - 1);

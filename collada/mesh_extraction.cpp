@@ -44,7 +44,7 @@ bool dropNormals(const CNodeDescription& record, MeshExtractionContext& context)
 // values are fetched and stored once per distinct index set. What is logged and counted stays
 // per corner: the skin warning counts every corner with a position, and the normals message
 // fires at the first corner without a normal.
-void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVertexSource* skin,
+void extractCorners(const CEl_Primitive& primitive, CNodeDescription& record, SkinVertexSource* skin,
                     MeshExtractionContext& context) {
     const ExportOptionsRecord& options = context.options;
     Diagnostics& diagnostics = context.diagnostics;
@@ -64,9 +64,9 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
     std::vector<CTexCoordSetDescription> sets;
     int32_t setCount = 0;
 
-    // The triangle count is bounded by the index list the group already holds, so the file's
-    // count attribute cannot inflate this.
-    const size_t triangleCount = primitive.prepare() ? static_cast<size_t>(primitive.triangleCount()) : 0;
+    // The triangle count is bounded by the index list the group holds, so the file's count
+    // attribute cannot inflate this.
+    const auto triangleCount = static_cast<size_t>(primitive.triangleCount());
     if (primitive.droppedTexCoordSets()) diagnostics.warnOnce(kWarnTooManyUvSets);
     mesh.triangles.reserve(mesh.triangles.size() + triangleCount);
     const int width = 3 + primitive.texCoordSlotCount();
@@ -189,7 +189,7 @@ void extractCorners(CEl_Primitive& primitive, CNodeDescription& record, SkinVert
 
 // Takes the group's earlier extraction when it is what extracting it now would give: logs what
 // that extraction would have logged, here, and fills the record. False when it does not apply.
-bool takeExtractedGroup(CEl_Primitive& primitive, CNodeDescription& record, MeshExtractionContext& context) {
+bool takeExtractedGroup(const CEl_Primitive& primitive, CNodeDescription& record, MeshExtractionContext& context) {
     if (!context.extracted) return false;
     const auto found = context.extracted->find(&primitive);
     if (found == context.extracted->end()) return false;
@@ -208,7 +208,7 @@ bool takeExtractedGroup(CEl_Primitive& primitive, CNodeDescription& record, Mesh
     return true;
 }
 
-bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, const BindingTable& bindings,
+bool extractPrimitiveWith(const CEl_Primitive& primitive, CNodeDescription& record, const BindingTable& bindings,
                           SkinVertexSource* skin, MeshExtractionContext& context) {
     if (skin || !takeExtractedGroup(primitive, record, context)) extractCorners(primitive, record, skin, context);
     record.materialIndex = bindings.lookup(primitive.material());
@@ -217,7 +217,7 @@ bool extractPrimitiveWith(CEl_Primitive& primitive, CNodeDescription& record, co
 
 }  // namespace
 
-ExtractedGroups extractGroups(const std::vector<CEl_Primitive*>& primitives, const ExportOptionsRecord& options,
+ExtractedGroups extractGroups(std::span<const CEl_Primitive* const> primitives, const ExportOptionsRecord& options,
                               int32_t upAxisState) {
     std::vector<ExtractedGroup> results(primitives.size());
     uint64_t size = 0;
@@ -238,13 +238,13 @@ ExtractedGroups extractGroups(const std::vector<CEl_Primitive*>& primitives, con
     return groups;
 }
 
-bool extractPrimitive(CEl_Primitive& primitive, CNodeDescription& record,
+bool extractPrimitive(const CEl_Primitive& primitive, CNodeDescription& record,
                       const std::vector<CEl_Instance_Material*>& bindings, SkinVertexSource* skin,
                       MeshExtractionContext& context) {
     return extractPrimitiveWith(primitive, record, BindingTable(bindings, context.records), skin, context);
 }
 
-bool extractMesh(CEl_Geometry& geometry, int32_t recordIndex, std::vector<CNodeDescription>& records,
+bool extractMesh(const CEl_Geometry& geometry, int32_t recordIndex, std::vector<CNodeDescription>& records,
                  std::vector<int32_t>& nodeRecordIndices, const std::vector<CEl_Instance_Material*>& bindings,
                  SkinVertexSource* skin, MeshExtractionContext& context) {
     if (recordIndex < 0 || static_cast<size_t>(recordIndex) >= records.size()) return false;
@@ -275,7 +275,7 @@ bool extractMesh(CEl_Geometry& geometry, int32_t recordIndex, std::vector<CNodeD
         nodeRecordIndices.push_back(sub.index);
         records.push_back(std::move(sub));
     }
-    for (CEl_Primitive* group : groups) {
+    for (const CEl_Primitive* group : groups) {
         if (extractPrimitiveWith(*group, records[target], table, skin, context)) {
             ++target;
             continue;

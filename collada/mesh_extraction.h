@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -52,20 +53,20 @@ struct MeshExtractionContext {
     ExtractedGroups* extracted = nullptr;
 };
 
-// Extracts `primitives` (distinct groups without a skin) side by side, each on its own.
-ExtractedGroups extractGroups(const std::vector<CEl_Primitive*>& primitives, const ExportOptionsRecord& options,
+// Extracts `primitives` (distinct resolved groups without a skin) side by side, each on its own.
+ExtractedGroups extractGroups(std::span<const CEl_Primitive* const> primitives, const ExportOptionsRecord& options,
                               int32_t upAxisState);
 
 
 // One primitive group into record `record`, with the material of the first binding whose symbol
 // is the group's (case-sensitive; -1 without one). `skin` may be null.
-bool extractPrimitive(CEl_Primitive& primitive, CNodeDescription& record,
+bool extractPrimitive(const CEl_Primitive& primitive, CNodeDescription& record,
                       const std::vector<CEl_Instance_Material*>& bindings, SkinVertexSource* skin,
                       MeshExtractionContext& context);
 
 // The geometry into record `recordIndex` of `records`; with several groups, one child record
 // per group named "<name>-submesh<i>", whose indices are also appended to
 // `nodeRecordIndices`. Logs and returns false for a geometry without a primitive group.
-bool extractMesh(CEl_Geometry& geometry, int32_t recordIndex, std::vector<CNodeDescription>& records,
+bool extractMesh(const CEl_Geometry& geometry, int32_t recordIndex, std::vector<CNodeDescription>& records,
                  std::vector<int32_t>& nodeRecordIndices, const std::vector<CEl_Instance_Material*>& bindings,
                  SkinVertexSource* skin, MeshExtractionContext& context);

@@ -42,7 +42,7 @@ std::optional<DescribedScene> describeScene(const CEl_Collada& document, const E
 
 int32_t CSceneBuilder::buildMaterial(CEl_Base& material) {
     if (hooks_.buildMaterial) {
-        const int32_t index = hooks_.buildMaterial(material, description_, *options_);
+        const int32_t index = hooks_.buildMaterial(material, description_, profileUses_, *options_);
         records_.setMaterialRecord(material, index);
         return index;
     }
@@ -378,6 +378,7 @@ bool CSceneBuilder::buildDescription(const CEl_Collada* document, const ExportOp
     if (!visualScene) return false;
 
     description_ = CSceneDescription{};
+    profileUses_ = ProfileUseTable{};
     library_.clear();
     libraryCopies_.clear();
     const std::vector<CEl_Base*>& nodes = document->registry().list(TypeNode);

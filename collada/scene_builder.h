@@ -89,6 +89,7 @@ private:
     SceneDecisions decisions_;
     SceneRecords records_;
     ExtractedGroups extracted_;  // during buildDescription only
+    ProfileUseTable profileUses_;  // of the description being built
     std::vector<CNodeDescription> library_;
     const CEl_Collada* document_ = nullptr;
     const ExportOptionsRecord* options_ = nullptr;

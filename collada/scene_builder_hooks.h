@@ -11,6 +11,7 @@
 #include "app/export_options.h"
 #include "collada/element.h"
 #include "collada/mesh_extraction.h"
+#include "collada/profile_uses.h"
 #include "collada/scene_description.h"
 #include "collada/scene_records.h"
 
@@ -18,8 +19,10 @@ class CEl_Node;
 
 struct SceneBuilderHooks {
     // Appends the material record for `material` (a library_materials child) to
-    // description.materials and returns its index; -1 for no record.
-    std::function<int32_t(CEl_Base& material, CSceneDescription& description, const ExportOptionsRecord& options)>
+    // description.materials and returns its index; -1 for no record. `profileUses` lives as
+    // long as the description: the first material of an effect profile decides its uses.
+    std::function<int32_t(CEl_Base& material, CSceneDescription& description, ProfileUseTable& profileUses,
+                          const ExportOptionsRecord& options)>
         buildMaterial;
     // Light instanced by a node: true with the block filled for a directional, point or spot
     // light; for an ambient light sets `ambientColour` and returns false; false when unresolved.

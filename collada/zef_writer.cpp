@@ -48,8 +48,8 @@ struct ParamView {
 
 class ZefComposer {
 public:
-    ZefComposer(const CEl_Profile_GLSL& profile, const CEl_Instance* instanceEffect)
-        : profile_(profile), instance_(instanceEffect) {
+    ZefComposer(const CEl_Profile_GLSL& profile, const ProfileUses& uses, const CEl_Instance* instanceEffect)
+        : profile_(profile), uses_(uses), instance_(instanceEffect) {
         // The first override of each parameter, so lookups stay cheap with many binds.
         if (!instance_) return;
         for (CEl_Base* child : instance_->children()) {
@@ -61,11 +61,14 @@ public:
 
     std::string compose() {
         const CEl_Pass* pass = profile_.passes().empty() ? nullptr : profile_.passes().front();
+        // The uses hold one entry per pass of the profile; without one no bind is listed.
+        static const PassUses kNoUses;
+        const PassUses& passUses = uses_.passes.empty() ? kNoUses : uses_.passes.front();
         header();
-        textures(pass);
+        textures(pass, passUses);
         shaderBlock(pass, StageVertex);
         shaderBlock(pass, StageFragment);
-        if (pass && pass->getSid()) effect(*pass);
+        if (pass && pass->getSid()) effect(*pass, passUses);
         return std::move(out_);
     }
 
@@ -92,8 +95,8 @@ private:
     }
 
     // The image file name reached from a texture bind, or null when a link is missing.
-    const char* textureFile(const CEl_Bind& bind, const CEl_Sampler2D** samplerOut) const {
-        const CEl_Sampler2D* sampler = view(bind.parameter).sampler();
+    const char* textureFile(const BoundParameter& bound, const CEl_Sampler2D** samplerOut) const {
+        const CEl_Sampler2D* sampler = view(bound.parameter).sampler();
         if (!sampler || !sampler->source()) return nullptr;
         const CEl_Surface* surface = view(sampler->source()).surface();
         if (!surface || !surface->image()) return nullptr;
@@ -101,11 +104,12 @@ private:
         return surface->image()->fileName().c_str();
     }
 
-    void textureLines(const CEl_Shader* shader) {
+    void textureLines(const CEl_Shader* shader, const ShaderUses& uses) {
         if (!shader) return;
-        for (const CEl_Bind* bind : shader->textureBinds) {
+        for (const BoundParameter& bound : uses.textures) {
+            const CEl_Bind* bind = bound.bind;
             const CEl_Sampler2D* sampler = nullptr;
-            const char* file = bind->symbol() ? textureFile(*bind, &sampler) : nullptr;
+            const char* file = bind->symbol() ? textureFile(bound, &sampler) : nullptr;
             if (!file) continue;
             std::string text = std::string("\tFILE\t") + bind->symbol() + "\t" + file;
             const bool wraps = sampler->wrapS || sampler->wrapT;
@@ -119,11 +123,11 @@ private:
         }
     }
 
-    void textures(const CEl_Pass* pass) {
+    void textures(const CEl_Pass* pass, const PassUses& uses) {
         line("[TEXTURES]");
         if (pass) {
-            textureLines(pass->vertexShader());
-            textureLines(pass->fragmentShader());
+            textureLines(pass->vertexShader(), uses.vertex);
+            textureLines(pass->fragmentShader(), uses.fragment);
         }
         line("[/TEXTURES]");
     }
@@ -150,51 +154,53 @@ private:
         line(std::string("[/") + tag + "]");
     }
 
-    void annotations(const CEl_Shader* shader) {
+    void annotations(const CEl_Shader* shader, const ShaderUses& uses) {
         if (!shader) return;
-        for (const CEl_Bind* bind : shader->uniformBinds) {
-            if (!bind->parameter || !bind->symbol()) continue;
-            const ParamView v = view(bind->parameter);
+        for (const auto& [bind, parameter] : uses.uniforms) {
+            if (!parameter || !bind->symbol()) continue;
+            const ParamView v = view(parameter);
             std::string text = std::string("\t\t") + bind->symbol();
             if (v.semantic()) text += std::string("\tsemantic=") + v.semantic();
             if (v.type() && v.values()) text += std::string("\ttype=") + v.type() + "\tvalue=" + v.values();
             line(text);
         }
-        for (const CEl_Bind* bind : shader->attributeBinds) {
-            const char* semantic = view(bind->parameter).semantic();
+        for (const auto& [bind, parameter] : uses.attributes) {
+            const char* semantic = view(parameter).semantic();
             if (bind->symbol() && semantic) line(std::string("\t\t") + bind->symbol() + "\tsemantic=" + semantic);
         }
     }
 
-    void uniforms(const CEl_Shader* shader, int& textureNumber) {
+    void uniforms(const CEl_Shader* shader, const ShaderUses& uses, int& textureNumber) {
         if (!shader) return;
-        for (const CEl_Bind* bind : shader->uniformBinds) {
-            const ParamView v = view(bind->parameter);
+        for (const auto& [bind, parameter] : uses.uniforms) {
+            const ParamView v = view(parameter);
             if (!bind->symbol() || !v.semantic()) continue;
             std::string text = std::string("\tUNIFORM\t") + bind->symbol() + "\t" + v.semantic();
             if (v.constructor()) text += std::string("\t") + v.constructor();
             line(text);
         }
-        if (shader->textureBinds.empty()) return;
+        if (uses.textures.empty()) return;
         line("");
-        for (const CEl_Bind* bind : shader->textureBinds) {
+        for (const BoundParameter& bound : uses.textures) {
+            const CEl_Bind* bind = bound.bind;
             if (!bind->symbol()) continue;
             line(std::string("\tUNIFORM\t") + bind->symbol() + "\tTEXTURE" + std::to_string(textureNumber++));
         }
     }
 
-    void attributes(const CEl_Shader* shader) {
-        if (!shader || shader->attributeBinds.empty()) return;
+    void attributes(const CEl_Shader* shader, const ShaderUses& uses) {
+        if (!shader || uses.attributes.empty()) return;
         line("");
-        for (const CEl_Bind* bind : shader->attributeBinds) {
-            const char* semantic = view(bind->parameter).semantic();
+        for (const auto& [bind, parameter] : uses.attributes) {
+            const char* semantic = view(parameter).semantic();
             if (bind->symbol() && semantic) line(std::string("\tATTRIBUTE\t") + bind->symbol() + "\t" + semantic);
         }
     }
 
-    void textureTable(const CEl_Shader* shader, int& textureNumber) {
+    void textureTable(const CEl_Shader* shader, const ShaderUses& uses, int& textureNumber) {
         if (!shader) return;
-        for (const CEl_Bind* bind : shader->textureBinds) {
+        for (const BoundParameter& bound : uses.textures) {
+            const CEl_Bind* bind = bound.bind;
             if (!bind->symbol()) continue;
             line("\tTEXTURE\t" + std::to_string(textureNumber++) + "\t" + bind->symbol());
         }
@@ -205,33 +211,34 @@ private:
         return source ? source : "";
     }
 
-    void effect(const CEl_Pass& pass) {
+    void effect(const CEl_Pass& pass, const PassUses& uses) {
         const CEl_Shader* vertex = pass.vertexShader();
         const CEl_Shader* fragment = pass.fragmentShader();
         line("[EFFECT]");
         line(std::string("\tNAME\t") + pass.getSid());
         line("");
         line("\t[ANNOTATION]");
-        annotations(vertex);
-        annotations(fragment);
+        annotations(vertex, uses.vertex);
+        annotations(fragment, uses.fragment);
         line("\t[/ANNOTATION]");
         line("");
         int textureNumber = 0;
-        uniforms(vertex, textureNumber);
-        uniforms(fragment, textureNumber);
-        attributes(vertex);
-        attributes(fragment);
+        uniforms(vertex, uses.vertex, textureNumber);
+        uniforms(fragment, uses.fragment, textureNumber);
+        attributes(vertex, uses.vertex);
+        attributes(fragment, uses.fragment);
         line("");
         if (vertex) line("\tVERTEXSHADER\t" + shaderName(*vertex));
         if (fragment) line("\tFRAGMENTSHADER\t" + shaderName(*fragment));
         line("");
         textureNumber = 0;
-        textureTable(vertex, textureNumber);
-        textureTable(fragment, textureNumber);
+        textureTable(vertex, uses.vertex, textureNumber);
+        textureTable(fragment, uses.fragment, textureNumber);
         line("[/EFFECT]");
     }
 
     const CEl_Profile_GLSL& profile_;
+    const ProfileUses& uses_;
     const CEl_Instance* instance_;
     std::map<std::string_view, const CEl_SetParam*> overrides_;
     std::string out_;
@@ -239,24 +246,24 @@ private:
 
 }  // namespace
 
-std::string zefEffectText(const CEl_Profile_GLSL& profile, const CEl_Instance* instanceEffect) {
-    return ZefComposer(profile, instanceEffect).compose();
+std::string zefEffectText(const CEl_Profile_GLSL& profile, const ProfileUses& uses, const CEl_Instance* instanceEffect) {
+    return ZefComposer(profile, uses, instanceEffect).compose();
 }
 
 bool composeEffectFile(CMaterialDescription& record, const CEl_Material& material,
-                       std::vector<CEffectFileDescription>& files) {
+                       std::vector<CEffectFileDescription>& files, ProfileUseTable& profileUses) {
     const CEl_Instance* instance = material.instanceEffect();
     const CEl_Effect* effect = material.effect();
-    CEl_Profile_GLSL* profile = effect ? effect->profileGlsl() : nullptr;
+    const CEl_Profile_GLSL* profile = effect ? effect->profileGlsl() : nullptr;
     if (!instance || !profile) return false;
     const CEl_Pass* pass = profile->passes().empty() ? nullptr : profile->passes().front();
     const char* effectName = (pass && pass->getSid()) ? pass->getSid() : instance->getName();
     if (!effectName) return false;
 
-    profile->classifyUses(material);
+    const ProfileUses& uses = profileUses.usesFor(*profile, material);
     CEffectFileDescription file;
     file.fileName = safeEffectFileStem(record.name) + ".zef";
-    file.text = zefEffectText(*profile, instance);
+    file.text = zefEffectText(*profile, uses, instance);
     record.effectFile = file.fileName;
     record.effectName = effectName;
     files.push_back(std::move(file));

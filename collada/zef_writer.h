@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "collada/profile_uses.h"
 #include "collada/scene_description.h"
 
 class CEl_Instance;
@@ -17,12 +18,13 @@ class CEl_Profile_GLSL;
 std::string safeEffectFileStem(const std::string& materialName);
 
 // The whole file text for the profile's first pass, with the parameter overrides of
-// `instanceEffect` (may be null). The profile's uses must be classified first.
-std::string zefEffectText(const CEl_Profile_GLSL& profile, const CEl_Instance* instanceEffect);
+// `instanceEffect` (may be null). `uses` is the profile's classification (classifyUses).
+std::string zefEffectText(const CEl_Profile_GLSL& profile, const ProfileUses& uses, const CEl_Instance* instanceEffect);
 
 // Composes "<safe material name>.zef" for the material, appends it to `files` (the output step
 // writes them beside the output) and sets the record's effect file and effect name. The effect
 // name is the first pass's sid, else the instance_effect's name; without either (or without an
-// instance_effect or a GLSL profile) nothing is composed and false is returned.
+// instance_effect or a GLSL profile) nothing is composed and false is returned. The profile's
+// uses come from `profileUses`, which classifies them with this material if it is the first.
 bool composeEffectFile(CMaterialDescription& record, const CEl_Material& material,
-                       std::vector<CEffectFileDescription>& files);
+                       std::vector<CEffectFileDescription>& files, ProfileUseTable& profileUses);

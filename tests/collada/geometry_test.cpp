@@ -31,14 +31,14 @@ std::unique_ptr<CEl_Collada> geometryDocument(const std::string& groups, int pos
 }
 
 // The position index of every corner that can be fetched, in corner order.
-std::vector<int> cornerPositions(CEl_Primitive& group) {
+std::vector<int> cornerPositions(const CEl_Primitive& group) {
     std::vector<int> out;
     PrimitiveVertex corner;
     for (int64_t c = 0; group.fetchCorner(c, corner); ++c) out.push_back(static_cast<int>(corner.position[0]));
     return out;
 }
 
-CEl_Primitive& onlyGroup(CEl_Collada& document) {
+const CEl_Primitive& onlyGroup(CEl_Collada& document) {
     auto* geometry = elementById<CEl_Geometry>(document, "g");
     EXPECT_NE(geometry, nullptr);
     EXPECT_EQ(geometry->primitiveCount(), 1);
@@ -122,7 +122,7 @@ TEST(ColladaGeometry, HostileIndexDataStaysInsideTheLists) {
     for (const Case& c : cases) {
         auto document = geometryDocument(c.group);
         ASSERT_NE(document, nullptr) << c.name;
-        CEl_Primitive& group = onlyGroup(*document);
+        const CEl_Primitive& group = onlyGroup(*document);
         EXPECT_EQ(cornerPositions(group), c.corners) << c.name;
         EXPECT_EQ(group.positionIndex(3 * group.triangleCount()), -1) << c.name;
     }
@@ -142,7 +142,7 @@ struct PlanarTriangles {
     std::vector<float> areas;
 };
 
-PlanarTriangles planarTriangles(CEl_Primitive& group) {
+PlanarTriangles planarTriangles(const CEl_Primitive& group) {
     PlanarTriangles out;
     PrimitiveVertex corner;
     std::array<std::array<float, 2>, 3> triangle{};
@@ -199,6 +199,64 @@ TEST(ColladaGeometry, ConcavePolygonsAndHolesAreCoveredExactly) {
     using Corners = std::array<std::array<float, 2>, 3>;
     EXPECT_EQ(square.corners[4], (Corners{{{3, 0}, {4, 0}, {4, 1}}}));
     EXPECT_EQ(square.corners[5], (Corners{{{3, 0}, {4, 1}, {3, 1}}}));
+}
+
+// Every corner's slot indices, one row per corner, and the group's figures.
+std::vector<std::vector<int32_t>> cornerRows(const CEl_Primitive& group) {
+    std::vector<std::vector<int32_t>> rows;
+    int32_t slots[kCornerSlotCount];
+    for (int64_t c = 0; group.cornerSlotIndices(c, slots); ++c) rows.emplace_back(slots, slots + kCornerSlotCount);
+    rows.push_back({static_cast<int32_t>(group.triangleCount()), group.indexStride(), group.inputCount(),
+                    group.texCoordSlotCount()});
+    return rows;
+}
+
+// Resolving finishes a group; the loader's pass may run again (and a fuzz target runs it
+// again), which must leave every group as it was.
+TEST(ColladaGeometry, ResolvingAgainKeepsEveryGroup) {
+    const char* groups[] = {
+        R"(<triangles count="2"><input semantic="VERTEX" source="#v" offset="0"/>
+            <input semantic="TEXCOORD" source="#uv" offset="1"/><p>0 0 1 0 2 0 2 0 1 0 3 0</p></triangles>)",
+        R"(<polylist count="2"><input semantic="VERTEX" source="#v" offset="0"/>
+            <vcount>6 4</vcount><p>0 1 2 3 4 5  6 7 8 9</p></polylist>)",
+        R"(<polygons count="2"><input semantic="VERTEX" source="#v" offset="0"/>
+            <ph><p>10 11 12 13</p><h>14 15 16 17</h></ph><p>6 7 8 9</p></polygons>)",
+    };
+    for (const char* group : groups) {
+        auto document = documentWithPositions(group, kPlanarPositions, 18);
+        ASSERT_NE(document, nullptr) << group;
+        const std::vector<std::vector<int32_t>> once = cornerRows(onlyGroup(*document));
+        ASSERT_GT(once.size(), 1u) << group;
+        document->registry().resolveAll();
+        EXPECT_EQ(cornerRows(onlyGroup(*document)), once) << group;
+    }
+}
+
+// A group may come before the vertices and sources it reads, in its own mesh or another
+// geometry: it is finished once they are resolved.
+TEST(ColladaGeometry, GroupsBeforeTheirSourcesReadThem) {
+    auto document = parseText(colladaDocument(
+        "<library_geometries><geometry id=\"g\"><mesh>"
+        "<polylist count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
+        "<input semantic=\"TEXCOORD\" source=\"#uv\" offset=\"0\"/><vcount>4</vcount><p>0 1 2 3</p></polylist>"
+        "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>"
+        "</mesh></geometry>"
+        "<geometry id=\"later\"><mesh>"
+        "<source id=\"pos\"><float_array id=\"pos-a\">0 0 0 1 0 0 1 1 0 0 1 0</float_array>"
+        "<technique_common><accessor source=\"#pos-a\" count=\"4\" stride=\"3\">"
+        "<param name=\"X\"/><param name=\"Y\"/><param name=\"Z\"/></accessor></technique_common></source>"
+        "<source id=\"uv\"><float_array id=\"uv-a\">0 0 1 0 1 1 0 1</float_array>"
+        "<technique_common><accessor source=\"#uv-a\" count=\"4\" stride=\"2\">"
+        "<param name=\"S\"/><param name=\"T\"/></accessor></technique_common></source>"
+        "</mesh></geometry></library_geometries>"));
+    ASSERT_NE(document, nullptr);
+    const CEl_Primitive& group = onlyGroup(*document);
+    EXPECT_EQ(group.triangleCount(), 2);
+    EXPECT_EQ(group.texCoordSlotCount(), 1);
+    PrimitiveVertex corner;
+    ASSERT_TRUE(group.fetchCorner(4, corner));
+    EXPECT_EQ(corner.position, (std::array<float, 3>{1, 1, 0}));
+    EXPECT_EQ(corner.texCoords[0], (std::array<float, 3>{1, 1, 0}));
 }
 
 TEST(ColladaGeometry, AtMostEightTexCoordSetsWithOneWarning) {

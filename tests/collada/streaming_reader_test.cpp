@@ -123,8 +123,15 @@ std::string dumpTree(CEl_Collada& document) {
         } else if (auto* input = dynamic_cast<CEl_Input*>(e)) {
             out << " semantic=" << input->semantic() << " source=" << show(input->source())
                 << " offset=" << input->offset() << " set=" << input->set();
-        } else if (auto* group = dynamic_cast<CEl_Primitive*>(e)) {
-            out << " material=" << show(group->material()) << " count=" << group->count();
+        } else if (auto* group = dynamic_cast<const CEl_Primitive*>(e)) {
+            // Resolving took the p lists into the group: its corners show what they held.
+            out << " material=" << show(group->material()) << " count=" << group->count()
+                << " triangles=" << group->triangleCount() << " corners=";
+            int32_t slots[kCornerSlotCount];
+            for (int64_t c = 0; group->cornerSlotIndices(c, slots); ++c) {
+                for (int32_t slot : slots) out << slot << ',';
+                out << ';';
+            }
         }
         out << "\n";
     }

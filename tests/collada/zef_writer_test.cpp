@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "collada/effect.h"
+#include "collada/glsl.h"
+#include "collada/material.h"
+#include "collada/profile_uses.h"
 #include "support/collada_test_support.h"
 #include "support/material_scene.h"
 
@@ -121,6 +125,57 @@ TEST(EffectFile, SharedEffectGivesOneFilePerMaterialWithItsOverrides) {
     // attribute use comes from the first material's binding for both.
     EXPECT_EQ(scene.fileText("Brick.zef"), ExpectedEffect("0,0,1,1"));
     EXPECT_EQ(scene.fileText("Brick2.zef"), ExpectedEffect("1,0,0,1"));
+}
+
+std::vector<std::string> symbols(const std::vector<BoundParameter>& binds) {
+    std::vector<std::string> out;
+    for (const BoundParameter& bound : binds) out.push_back(bound.bind->symbol());
+    return out;
+}
+
+// Within one table the first material asked with a profile decides its uses; a new table (the
+// next description) decides afresh. m1's binding feeds TANGENT, m2 has none.
+TEST(ProfileUses, FirstMaterialOfATableDecides) {
+    auto document = parseText(colladaDocument(GlslScene("Brick")));
+    ASSERT_NE(document, nullptr);
+    const CEl_Effect* effect = elementById<CEl_Effect>(*document, "glsl-fx");
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(effect->profileGlsl(), nullptr);
+    const CEl_Profile_GLSL& profile = *effect->profileGlsl();
+    const CEl_Material* fed = elementById<CEl_Material>(*document, "m1");
+    const CEl_Material* plain = elementById<CEl_Material>(*document, "m2");
+    ASSERT_TRUE(fed && plain);
+
+    struct Case {
+        const char* name;
+        const CEl_Material* first;
+        const CEl_Material* second;
+        std::vector<std::string> vertexUniforms;
+        std::vector<std::string> vertexAttributes;
+        ParameterUse tangentUse;
+    } cases[] = {
+        {"fed first", fed, plain, {"uMVP"}, {"aTangent"}, ParameterUse::Attribute},
+        {"plain first", plain, fed, {"uMVP", "aTangent"}, {}, ParameterUse::Uniform},
+    };
+    for (const Case& c : cases) {
+        ProfileUseTable table;
+        const ProfileUses& first = table.usesFor(profile, *c.first);
+        const ProfileUses& second = table.usesFor(profile, *c.second);
+        EXPECT_EQ(&first, &second) << c.name;
+        ASSERT_EQ(second.passes.size(), 1u) << c.name;
+        const PassUses& pass = second.passes.front();
+        EXPECT_EQ(symbols(pass.vertex.uniforms), c.vertexUniforms) << c.name;
+        EXPECT_EQ(symbols(pass.vertex.attributes), c.vertexAttributes) << c.name;
+        EXPECT_TRUE(pass.vertex.textures.empty()) << c.name;
+        // Samplers are textures whatever the material; a bind naming no parameter is in no list.
+        EXPECT_EQ(symbols(pass.fragment.textures), (std::vector<std::string>{"sBrick", "sBroken"})) << c.name;
+        EXPECT_EQ(symbols(pass.fragment.uniforms), (std::vector<std::string>{"uTint"})) << c.name;
+        EXPECT_TRUE(pass.fragment.attributes.empty()) << c.name;
+        // Parameters in declaration order; the tangent is the last.
+        ASSERT_EQ(second.parameters.size(), profile.parameters().size()) << c.name;
+        EXPECT_EQ(second.parameters.back(), c.tangentUse) << c.name;
+        EXPECT_EQ(second.parameters.front(), ParameterUse::Uniform) << c.name;
+    }
 }
 
 TEST(EffectFile, WithoutPassSidTheEffectBlockIsLeftOutAndTheInstanceNamesTheEffect) {

@@ -41,7 +41,7 @@ const std::string kInputs =
     "<input semantic=\"TEXCOORD\" source=\"#uv\" offset=\"2\" set=\"0\"/>"
     "<input semantic=\"TEXCOORD\" source=\"#uv\" offset=\"2\" set=\"1\"/>";
 
-CEl_Primitive& OnlyGroup(CEl_Collada& document) {
+const CEl_Primitive& OnlyGroup(CEl_Collada& document) {
     CEl_Base* geometry = nullptr;
     for (CEl_Base* g : document.registry().list(TypeGeometry)) geometry = g;
     EXPECT_NE(geometry, nullptr);
@@ -50,7 +50,7 @@ CEl_Primitive& OnlyGroup(CEl_Collada& document) {
 
 // The description a corner-by-corner extraction gives (Y up, no skin): every corner its own
 // entries, normals normalised and dropped from the first corner without one.
-CMeshDescription PerCornerDescription(CEl_Primitive& group, ExportOptionsRecord options) {
+CMeshDescription PerCornerDescription(const CEl_Primitive& group, ExportOptionsRecord options) {
     CMeshDescription mesh;
     std::vector<CTexCoordSetDescription> sets;
     int32_t setCount = 0;
@@ -133,7 +133,7 @@ TEST(MeshSharing, RepeatedIndexSetsWeldLikeCornerByCornerValues) {
     for (const Case& c : cases) {
         auto document = GroupDocument(c.group);
         ASSERT_NE(document, nullptr) << c.name;
-        CEl_Primitive& group = OnlyGroup(*document);
+        const CEl_Primitive& group = OnlyGroup(*document);
         ExportOptionsRecord options;
         options.exportNormals = true;
         options.exportMappingChannels = true;
