@@ -70,8 +70,8 @@ class CEl_Primitive : public CEl_Base {
 public:
     explicit CEl_Primitive(int32_t typeId) : CEl_Base(typeId) {}
     bool setAttribute(const char* name, const char* value) override;
-    // Takes the index lists out of the children (the first run only: a loader may read big
-    // lists after the tree is built), sets up the input slots and the index stride and makes
+    // Takes the index lists out of the children (on the first run only; resolve may run twice),
+    // sets up the input slots and the index stride and makes
     // the triangle list. Needs its inputs and their sources resolved: the registry resolves
     // groups after every other element. Everything but the taken lists is derived anew, so a
     // second run gives the same group. False when the group makes no triangle.
