@@ -1,6 +1,7 @@
 #include "collada/element.h"
 
 #include "collada/text_parse.h"
+#include "platform/parallel_for.h"
 
 bool CEl_Base::setAttribute(const char* name, const char* value) {
     if (!name || !value) return false;
@@ -102,15 +103,19 @@ CEl_Base* CElementRegistry::find(const char* url, uint32_t matchFlags, int32_t l
 }
 
 void CElementRegistry::resolveAll() {
-    auto isPrimitiveGroup = [](const CEl_Base* element) {
-        const int32_t type = element->typeId();
-        return type == TypeTriangles || type == TypePolylist || type == TypePolygons;
-    };
-    // Index loops: resolve never adds elements, but keep it robust if one ever did.
-    for (size_t i = 0; i < all_.size(); ++i)
-        if (!isPrimitiveGroup(all_[i])) all_[i]->resolve(this);
-    for (size_t i = 0; i < all_.size(); ++i)
-        if (isPrimitiveGroup(all_[i])) all_[i]->resolve(this);
+    std::vector<CEl_Base*> last;
+    uint64_t lastWork = 0;
+    // Index loop: resolve never adds elements, but keep it robust if one ever did.
+    for (size_t i = 0; i < all_.size(); ++i) {
+        if (const uint64_t work = all_[i]->resolvesLastSideBySide()) {
+            last.push_back(all_[i]);
+            lastWork += work;
+        } else {
+            all_[i]->resolve(this);
+        }
+    }
+    // Each touches only itself and reads links that no longer change.
+    parallelFor(last.size(), lastWork, [&](size_t i) { last[i]->resolve(this); });
 }
 
 // --- Document root ----------------------------------------------------------------------------

@@ -196,6 +196,10 @@ public:
     // Turns references into links. Runs after the whole tree is built, possibly more than once.
     // The base does nothing and returns whether the registry is non-null.
     virtual bool resolve(CElementRegistry* registry);
+    // Non-zero for an element that finishes itself in resolve() from links already resolved and
+    // from its own children only, so that it can resolve after every other element and side by
+    // side with the others of its kind: the work that takes (roughly items to go through).
+    virtual uint64_t resolvesLastSideBySide() const { return 0; }
 
     int32_t typeId() const { return typeId_; }
     // The generic child list (non-owning), in the order addChild accepted the children.
@@ -229,8 +233,8 @@ public:
     // Null for a null url or when nothing matches. Answered from hash indexes built on first
     // use (the same result as walking the list), so resolving stays linear in the file.
     CEl_Base* find(const char* url, uint32_t matchFlags, int32_t listKey) const;
-    // Calls resolve() on every element in creation order, primitive groups last (they finish
-    // themselves from the links of their inputs and sources); results are ignored.
+    // Calls resolve() on every element in creation order, then on the elements that resolve
+    // last (resolvesLastSideBySide), side by side; results are ignored.
     void resolveAll();
     size_t size() const { return owned_.size(); }
 

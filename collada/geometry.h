@@ -5,6 +5,7 @@
 // reads.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -76,6 +77,9 @@ public:
     // groups after every other element. Everything but the taken lists is derived anew, so a
     // second run gives the same group. False when the group makes no triangle.
     bool resolve(CElementRegistry* registry) override;
+    // Groups read their inputs' resolved sources, so they resolve after everything else; being
+    // independent, they do so side by side. The work is the triangle count the group claims.
+    uint64_t resolvesLastSideBySide() const override { return 1 + uint64_t(std::max(count_, 0)); }
 
     // Fills `out` for triangle corner `corner` (0 .. 3 x triangleCount - 1). False when the
     // corner is out of range or it has no position value.

@@ -4,8 +4,13 @@
 //   1 the conversion failed (nothing written) or an options file could not be saved,
 //   2 a usage error: unknown or malformed switch, missing -i=, an unloadable options file.
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -40,6 +45,25 @@ const Argument* FirstNamed(const ArgumentList& arguments, const char* name) {
     return nullptr;
 }
 
+// A large conversion touches a few hundred megabytes of fresh memory, and on kernels that give
+// huge pages only on request every 4 KB page of it costs a fault: on the large benchmark scenes
+// that is 50,000 faults, most of the conversion's time. So the heap grows once by `bytes` of
+// address space (nothing is touched yet), the kernel is asked to back that range with huge
+// pages, and freed memory is never handed back, so the range stays the heap's. Best effort:
+// when any step fails the program runs on an ordinary heap.
+void AskForHugePageHeap(size_t bytes) {
+    if (mallopt(M_TRIM_THRESHOLD, INT_MAX) == 0) return;
+    mallopt(M_TOP_PAD, static_cast<int>(bytes));  // only for the next growth: see below
+    void* first = std::malloc(mallinfo2().keepcost + (size_t(1) << 16));
+    mallopt(M_TOP_PAD, 128 * 1024);  // the C library's default again
+    if (!first) return;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = reinterpret_cast<uintptr_t>(first) / page * page;
+    const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+    if (end > from) madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
+    std::free(first);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,6 +71,7 @@ int main(int argc, char** argv) {
     // all through a conversion, and a mapping of their own would pay fresh page faults each time.
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    AskForHugePageHeap(size_t(1) << 30);
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             PrintHelp();
