@@ -7,7 +7,6 @@
 
 #include "collada/corner_sharing.h"
 #include "platform/parallel_for.h"
-#include "collada/text_parse.h"
 
 namespace {
 

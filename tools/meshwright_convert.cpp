@@ -53,10 +53,15 @@ const Argument* FirstNamed(const ArgumentList& arguments, const char* name) {
 // when any step fails the program runs on an ordinary heap.
 void AskForHugePageHeap(size_t bytes) {
     if (mallopt(M_TRIM_THRESHOLD, INT_MAX) == 0) return;
-    mallopt(M_TOP_PAD, static_cast<int>(bytes));  // only for the next growth: see below
-    void* first = std::malloc(mallinfo2().keepcost + (size_t(1) << 16));
-    mallopt(M_TOP_PAD, 128 * 1024);  // the C library's default again
-    if (!first) return;
+    // The pad holds for this one growth only: left in place, every later growth would ask for
+    // as much again, and a limit on address space would then fail every allocation.
+    mallopt(M_TOP_PAD, static_cast<int>(bytes));
+    void* first = std::malloc(mallinfo2().keepcost + (size_t(1) << 16));  // more than the top holds
+    mallopt(M_TOP_PAD, 128 * 1024);  // the C library's defaults again
+    if (!first) {
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        return;
+    }
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t from = reinterpret_cast<uintptr_t>(first) / page * page;
     const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
