@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "collada/data_source.h"
+#include "collada/number_list_reading.h"
 #include "collada/text_parse.h"
 
 namespace {
@@ -61,18 +62,27 @@ struct OpenElement {
     CEl_Base* parent = nullptr;               // the element `pending` will be attached to
     std::vector<ElementAttribute> attributes;  // of `pending`, or those a number list takes last
     bool collectingText = false;              // still in the element's first run of text
-    // A number list attached ahead of its text, which the reader's list readers take.
+    // A number list attached ahead of its text, which the reader's list reading takes.
     CEl_Float_Array* floats = nullptr;
     CEl_Index_List* indices = nullptr;
+    size_t list = 0;  // its number in the list reading
+};
+
+// A number list whose values (and then the attributes kept back) are set once the parse ends.
+struct ListAwaitingValues {
+    CEl_Float_Array* floats = nullptr;
+    CEl_Index_List* indices = nullptr;
+    size_t list = 0;
+    std::vector<ElementAttribute> attributes;
 };
 
 struct ReaderState {
     std::unique_ptr<CEl_Collada> document;
     std::vector<OpenElement> open;
     std::string text;  // first run of text of the innermost pending element
-    // The first run of text of the innermost number list, read as it arrives.
-    ListTextReader<float> floats;
-    ListTextReader<int32_t> indices;
+    // The first run of text of each number list, read as it arrives.
+    NumberListReading lists;
+    std::vector<ListAwaitingValues> awaitingValues;
     bool rootSeen = false;
     bool entityDeclared = false;
     bool outOfMemory = false;
@@ -101,6 +111,7 @@ struct ReaderState {
         element.context = document->registry().add(std::move(made));
         element.floats = floats;
         element.indices = indices;
+        element.list = lists.begin(floats ? NumberListReading::Kind::Floats : NumberListReading::Kind::Indices);
     }
 
     // Gives the innermost pending element its text and attributes and attaches it, as the
@@ -108,11 +119,8 @@ struct ReaderState {
     void settle(OpenElement& element) {
         element.collectingText = false;
         if (element.floats || element.indices) {
-            if (element.floats) element.floats->setValues(floats.finish());
-            if (element.indices) element.indices->setValues(indices.finish());
-            for (const ElementAttribute& attribute : element.attributes) {
-                element.context->setAttribute(attribute.first.c_str(), attribute.second.c_str());
-            }
+            lists.end();
+            awaitingValues.push_back({element.floats, element.indices, element.list, std::move(element.attributes)});
             element.attributes.clear();
             element.floats = nullptr;
             element.indices = nullptr;
@@ -127,6 +135,20 @@ struct ReaderState {
         }
         element.attributes.clear();
         element.context = element.parent->addChild(made.get()) ? document->registry().add(std::move(made)) : nullptr;
+    }
+
+    // Number lists are attached as the DOM walk would attach them, their values and the
+    // attributes that must follow them are set in document order once all are read.
+    void giveListsTheirValues() {
+        for (ListAwaitingValues& awaiting : awaitingValues) {
+            CEl_Base* element = awaiting.floats ? static_cast<CEl_Base*>(awaiting.floats) : awaiting.indices;
+            if (awaiting.floats) awaiting.floats->setValues(lists.takeFloats(awaiting.list));
+            if (awaiting.indices) awaiting.indices->setValues(lists.takeIndices(awaiting.list));
+            for (const ElementAttribute& attribute : awaiting.attributes) {
+                element->setAttribute(attribute.first.c_str(), attribute.second.c_str());
+            }
+        }
+        awaitingValues.clear();
     }
 
     // Any event but text ends the first run of text of the innermost element.
@@ -203,10 +225,8 @@ void characters(void* context, const xmlChar* text, int length) {
     if (state.open.empty() || length <= 0) return;
     const OpenElement& element = state.open.back();
     if (!element.collectingText) return;
-    if (element.floats) {
-        state.floats.add(chars(text), static_cast<size_t>(length));
-    } else if (element.indices) {
-        state.indices.add(chars(text), static_cast<size_t>(length));
+    if (element.floats || element.indices) {
+        state.lists.add(chars(text), static_cast<size_t>(length));
     } else {
         state.text.append(chars(text), static_cast<size_t>(length));
     }
@@ -283,7 +303,10 @@ StreamedDocument readColladaStream(const char* path, const char* memory, size_t 
     xmlFreeParserCtxt(parser);
 
     result.parsed = wellFormed && !state.entityDeclared && !state.outOfMemory && state.rootSeen;
+    // A list whose reading ran out of memory fails the document, as the parse would have.
+    if (result.parsed && !state.lists.finish()) result.parsed = false;
     if (result.parsed && state.document) {
+        state.giveListsTheirValues();
         state.document->registry().resolveAll();
         result.document = std::move(state.document);
     }

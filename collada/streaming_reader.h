@@ -1,7 +1,7 @@
 // Reads a COLLADA file into the element tree straight from libxml2's parse events, without
 // building a DOM first. The tree comes out as the DOM walk would make it: each understood
 // element is made with its first run of text and its attributes, attached to its parent,
-// then its children follow; big number arrays are parsed on worker threads meanwhile.
+// then its children follow. Number lists are read beside the parse (NumberListReading).
 #pragma once
 
 #include <cstddef>

@@ -31,7 +31,7 @@ void parallelFor(size_t count, uint64_t totalSize, const std::function<void(size
         }
     };
 
-    const unsigned processors = std::thread::hardware_concurrency();
+    const unsigned processors = processorCount();
     const size_t helpers = count >= 2 && totalSize >= kMinWorkForThreads && processors > 1
                                ? std::min<size_t>(processors - 1, count - 1)
                                : 0;
@@ -47,3 +47,5 @@ void parallelFor(size_t count, uint64_t totalSize, const std::function<void(size
     for (std::thread& thread : threads) thread.join();
     if (failure) std::rethrow_exception(failure);
 }
+
+unsigned processorCount() { return std::max(1u, std::thread::hardware_concurrency()); }

@@ -13,3 +13,6 @@
 // thread costs. `work(i)` must touch only what belongs to item i. The first exception an item
 // throws is rethrown here once every thread has stopped; items not yet started are skipped.
 void parallelFor(size_t count, uint64_t totalSize, const std::function<void(size_t)>& work);
+
+// The processors this machine offers (1 when it cannot tell): the one place that asks.
+unsigned processorCount();
