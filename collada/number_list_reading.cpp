@@ -1,7 +1,7 @@
 #include "collada/number_list_reading.h"
 
 #include <cassert>
-#include <new>
+#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -83,7 +83,8 @@ void NumberListReading::read(Run& run) {
             values.indices = indices_.finish();
         }
         values_.push_back(std::move(values));
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+        // Only growth can throw here (bad_alloc, length_error); nothing may leave the thread.
         outOfMemory_ = true;
     }
 }
