@@ -137,8 +137,8 @@ struct ReaderState {
         element.context = element.parent->addChild(made.get()) ? document->registry().add(std::move(made)) : nullptr;
     }
 
-    // Number lists are attached as the DOM walk would attach them, their values and the
-    // attributes that must follow them are set in document order once all are read.
+    // Once every list is read: gives each number list its values, then the attributes that
+    // must follow them, in document order.
     void giveListsTheirValues() {
         for (ListAwaitingValues& awaiting : awaitingValues) {
             CEl_Base* element = awaiting.floats ? static_cast<CEl_Base*>(awaiting.floats) : awaiting.indices;
