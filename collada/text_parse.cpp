@@ -702,12 +702,9 @@ void ListTextReader<T>::add(const char* text, size_t length) {
         text += skipped;
         length -= skipped;
     }
+    const size_t kept = token_.size();
     token_.append(text, length);
-    // The parser hands text over a few hundred bytes at a time; read in runs of some kilobytes,
-    // where the per-read set-up is small and the wide token scan does most of the work.
-    if (token_.size() - unread_ < kReviewTokenBytes) return;
-    readCompleteTokens(unread_);
-    unread_ = token_.size();
+    readCompleteTokens(kept);
 }
 
 template <typename T>
@@ -730,7 +727,6 @@ void ListTextReader<T>::reviewLongToken() {
     if (valueSettled(token_, T{})) {
         push(leadingValue(token_, T{}));
         token_.clear();
-        unread_ = 0;
         droppingToken_ = true;
         return;
     }
@@ -774,7 +770,6 @@ std::vector<T> ListTextReader<T>::finish() {
     if (!droppingToken_ && !token_.empty()) read(token_.c_str(), token_.size());
     droppingToken_ = false;
     nextReview_ = 0;
-    unread_ = 0;
     // A long token's storage is not kept for the next list.
     if (token_.capacity() > 2 * kReviewTokenBytes) {
         std::string().swap(token_);

@@ -107,8 +107,7 @@ private:
     std::vector<std::unique_ptr<T[]>> blocks_;
     std::vector<std::unique_ptr<T[]>> spareBlocks_;  // kept for the next list
     size_t lastFill_ = 0;
-    std::string token_;           // the cut token, then the parts that came since
-    size_t unread_ = 0;           // token_ from here on came since the last read
+    std::string token_;           // the cut token, then the next part while it is read
     size_t nextReview_ = 0;       // kept-token size at which to review it
     bool droppingToken_ = false;  // the cut token's value is read: skip to its end
 };
